@@ -1,0 +1,90 @@
+#pragma once
+
+#include "mcidevice.h"
+
+#include <QWidget>
+#include <memory>
+
+class QToolButton;
+
+// The media control: the properties and commands the player drives, the
+// Done event, and a row of transport buttons (previous, play, pause, stop,
+// next) of its own. A device (media/mcidevice.h) does the real work.
+//
+// Done is raised only for "PLAY": 1 when the medium played to its end,
+// 4 when "STOP", "CLOSE" or "OPEN" cut it short, 2 when another "PLAY"
+// replaced it, 8 when the stream failed (Error holds the number). It is
+// always delivered from the event loop, never inside a command, and only
+// while Notify is true. A command that fails at once sets Error and raises
+// no Done.
+class MMControl : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MMControl(std::unique_ptr<mci::MciDevice> device, QWidget *parent = nullptr);
+    ~MMControl() override;
+
+    mci::MciDevice &device() const { return *m_device; }
+
+    QString deviceType() const { return m_deviceType; }
+    void setDeviceType(const QString &type);
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &path);
+    // Setting a command word runs it: "OPEN", "PLAY" (any case), "PAUSE",
+    // "STOP", "CLOSE".
+    void setCommand(const QString &word);
+    int timeFormat() const { return m_timeFormat; }
+    void setTimeFormat(int format);  // 0, milliseconds, is the only format the player uses
+
+    int mode() const;
+    qint32 length() const;
+    qint32 position() const;
+    qint32 track() const { return m_track; }
+    void setTrack(qint32 track);
+    qint32 trackLength() const;
+    qint32 trackPosition() const;
+    int error() const { return m_error; }
+
+    bool notify() const { return m_notify; }
+    void setNotify(bool on);
+    bool wait() const { return m_wait; }
+    void setWait(bool on);
+    bool shareable() const { return m_shareable; }
+    void setShareable(bool on);
+
+    // The control's size in twips.
+    int widthTwips() const;
+    int heightTwips() const;
+
+Q_SIGNALS:
+    void Done(int NotifyCode);
+    // Raised before the control's own action for the button; a handler that
+    // sets Cancel keeps that action from running.
+    void PrevClick(bool &Cancel);
+    void NextClick(bool &Cancel);
+    void StopClick(bool &Cancel);
+
+private:
+    void runCommand(const QString &word);
+    void endPendingPlay(int notifyCode);
+    void raiseDone(int notifyCode);
+    void onPlayEnded();
+    void onPlayFailed(int error);
+    void pressPrev();
+    void pressPlay();
+    void pressPause();
+    void pressStop();
+    void pressNext();
+
+    std::unique_ptr<mci::MciDevice> m_device;
+    QString m_deviceType;
+    QString m_fileName;
+    int m_timeFormat = 0;
+    qint32 m_track = 0;
+    int m_error = 0;
+    // Design-time settings of the player's control: notify and wait on, not shareable.
+    bool m_notify = true;
+    bool m_wait = true;
+    bool m_shareable = false;
+    bool m_playPending = false;  // a "PLAY" whose outcome Done has not told yet
+};

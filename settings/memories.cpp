@@ -1,0 +1,64 @@
+#include "memories.h"
+
+#include "layout.h"
+#include "settingsstore.h"
+
+QString layout::defaultMemoryName(int n)
+{
+    static const QString names[] = {QStringLiteral("お気に入り１"), QStringLiteral("お気に入り２"),
+                                    QStringLiteral("お気に入り３")};
+    return names[n - 1];
+}
+
+namespace memories {
+
+namespace {
+
+void emptySection(SettingsStore &store, const QString &section)
+{
+    for (int k = 0; k < kMaxEntries; ++k) {
+        const QString key = QString::number(k);
+        if (store.read(layout::kRegMusic, section, key).isEmpty())
+            break;
+        store.write(layout::kRegMusic, section, key, QString());
+    }
+}
+
+void writeSection(SettingsStore &store, const QString &section, const QStringList &texts)
+{
+    for (int k = 0; k < kMaxEntries && k < texts.size() && !texts[k].isEmpty(); ++k)
+        store.write(layout::kRegMusic, section, QString::number(k), texts[k]);
+}
+
+} // namespace
+
+QStringList readSection(const SettingsStore &store, const QString &section)
+{
+    QStringList texts;
+    for (int k = 0; k < kMaxEntries; ++k) {
+        QString text = store.read(layout::kRegMusic, section, QString::number(k));
+        if (text.isEmpty())
+            break;
+        texts << std::move(text);
+    }
+    return texts;
+}
+
+void save(SettingsStore &store, int n, const QStringList &paths, const QStringList &names,
+          const QString &groupName)
+{
+    SettingsStore::Batch batch(store);
+    emptySection(store, layout::pathSection(n));
+    emptySection(store, layout::fileSectionForEmptying(n));
+    writeSection(store, layout::pathSection(n), paths);
+    writeSection(store, layout::fileSection(n), names);
+    store.write(layout::kRegMusic, layout::dataSection(n), layout::kName, groupName);
+}
+
+QString menuCaption(const SettingsStore &store, int n)
+{
+    const QString name = store.read(layout::kRegMusic, layout::dataSection(n), layout::kName);
+    return name.isEmpty() ? layout::defaultMemoryName(n) : name;
+}
+
+} // namespace memories
