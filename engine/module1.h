@@ -72,6 +72,6 @@ public:
     qint16 TENS = 0;      // the keypad page, 0 to 9
 
 private:
-    MainControls m_frm;
+    const MainControls &m_frm;  // filled by the window once its controls exist
     SettingsStore &m_store;
 };

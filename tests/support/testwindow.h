@@ -1,0 +1,39 @@
+#pragma once
+
+#include "frmzorvi.h"
+#include "mmcontrol.h"
+#include "scripteddevice.h"
+#include "scriptedprompts.h"
+#include "settingsstore.h"
+
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <memory>
+
+// The real main window with a scripted device, scripted prompts and a
+// settings store in a temporary folder.
+struct TestWindow
+{
+    QTemporaryDir configDir;
+    SettingsStore store{configDir.path()};
+    ScriptedPrompts prompts;
+    mci::ScriptedDevice *device = new mci::ScriptedDevice;
+    std::unique_ptr<FRMZORVI> frm{
+        new FRMZORVI(std::unique_ptr<mci::MciDevice>(device), store, prompts)};
+
+    // Fills the playlist with n entries "/m/0.WAV", "/m/1.WAV", ...
+    void setPlaylist(int n, const QString &extension = QStringLiteral(".WAV"))
+    {
+        frm->module1.clearPlaylist();
+        for (int i = 0; i < n; ++i)
+            frm->module1.appendEntry(QStringLiteral("/m/%1").arg(i) + extension,
+                                     QString::number(i) + extension);
+    }
+
+    QStringList takeJournal()
+    {
+        QStringList journal = device->journal;
+        device->journal.clear();
+        return journal;
+    }
+};

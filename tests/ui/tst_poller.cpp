@@ -1,0 +1,215 @@
+#include "testwindow.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+// The 500 ms status poller against the scripted device.
+class TestPoller : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void modes_data();
+    void modes();
+    void nowNumber_data();
+    void nowNumber();
+    void lastCdTrackEndingWraps();
+    void animationTimerKeepsItsCountdown();
+    void iconIsProgramIconUntilFirstTick();
+};
+
+namespace {
+
+const char *frontPicture(const FRMZORVI &frm)
+{
+    const auto children = frm.SPNCONTROL->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if (*it == frm.IMGPLNO)
+            return "IMGPLNO";
+        if (*it == frm.IMGPLING)
+            return "IMGPLING";
+        if (*it == frm.IMGPLRE)
+            return "IMGPLRE";
+    }
+    return "";
+}
+
+struct Device
+{
+    QString type;
+    int position, length, trackPosition, trackLength, track;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Device)
+
+void TestPoller::modes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Device>("device");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<bool>("animating");
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<double>("bar");
+    QTest::addColumn<QString>("elapsed");
+    QTest::addColumn<QString>("file");
+
+    // Before each tick: bar 500, elapsed "9 : 9", IMGPLING in front, TIMANI
+    // running, DONEMODE false, LBLFILE "song.wav".
+    const Device wave{"WAVEAUDIO", 100000, 200000, 0, 0, 0};
+    QTest::newRow("524 not open") << 524 << wave << "WAIT" << 105 << "IMGPLNO" << false << false
+                                  << 500.0 << "9 : 9" << "song.wav";
+    QTest::newRow("525 stopped") << 525 << wave << "STOP" << 104 << "IMGPLRE" << false << false
+                                 << 1532.0 << "9 : 9" << "song.wav";
+    QTest::newRow("526 playing") << 526 << wave << "PLAY" << 103 << "IMGPLING" << true << true
+                                 << 832.0 << "1 : 40" << "song.wav";
+    QTest::newRow("527 recording") << 527 << Device{"WAVEAUDIO", 50000, 200000, 0, 0, 0} << "REC"
+                                   << 103 << "IMGPLNO" << true << true << 482.0 << "9 : 9"
+                                   << "song.wav";
+    QTest::newRow("528 seeking") << 528 << wave << "SEEK" << 105 << "IMGPLING" << false << false
+                                 << 500.0 << "9 : 9" << "song.wav";
+    QTest::newRow("529 paused") << 529 << wave << "PAUSE" << 101 << "IMGPLRE" << false << false
+                                << 500.0 << "9 : 9" << "song.wav";
+    QTest::newRow("530 ready") << 530 << wave << "READY" << 102 << "IMGPLING" << false << false
+                               << 500.0 << "9 : 9" << "song.wav";
+    QTest::newRow("unknown mode changes only the clock")
+        << 600 << wave << "WAIT" << 0 << "IMGPLING" << true << false << 500.0 << "9 : 9"
+        << "song.wav";
+    QTest::newRow("fraction of a twip is kept")
+        << 526 << Device{"WAVEAUDIO", 1, 3, 0, 0, 0} << "PLAY" << 103 << "IMGPLING" << true << true
+        << 1.0 / 3.0 * 1400 + 132 << "0 : 0" << "song.wav";
+    QTest::newRow("zero length keeps the bar")
+        << 526 << Device{"WAVEAUDIO", 1000, 0, 0, 0, 0} << "PLAY" << 103 << "IMGPLING" << true
+        << true << 500.0 << "0 : 1" << "song.wav";
+    QTest::newRow("CD track 5 playing")
+        << 526 << Device{"CDAudio", 100000 + 30000, 0, 100000, 240000, 5} << "PLAY" << 103
+        << "IMGPLING" << true << true << 307.0 << "0 : 30" << "音楽ＣＤ 5";
+    QTest::newRow("CD before its track clamps the bar")
+        << 526 << Device{"CDAudio", 90000, 0, 100000, 240000, 5} << "PLAY" << 103 << "IMGPLING"
+        << true << true << 132.0 << "0 : -10" << "音楽ＣＤ 5";
+    QTest::newRow("CD name on every tick, any mode")
+        << 524 << Device{"CDAudio", 0, 0, 0, 0, 12} << "WAIT" << 105 << "IMGPLNO" << false << false
+        << 500.0 << "9 : 9" << "音楽ＣＤ 12";
+    QTest::newRow("device type case counts")
+        << 524 << Device{"cdaudio", 0, 0, 0, 0, 12} << "WAIT" << 105 << "IMGPLNO" << false << false
+        << 500.0 << "9 : 9" << "song.wav";
+}
+
+void TestPoller::modes()
+{
+    QFETCH(int, mode);
+    QFETCH(Device, device);
+    QFETCH(QString, word);
+    QFETCH(int, icon);
+    QFETCH(QString, front);
+    QFETCH(bool, animating);
+    QFETCH(bool, armed);
+    QFETCH(double, bar);
+    QFETCH(QString, elapsed);
+    QFETCH(QString, file);
+
+    TestWindow t;
+    FRMZORVI &frm = *t.frm;
+    t.setPlaylist(3, ".CDA");
+    frm.SPNBAR->setWidthTwips(500);
+    frm.LBLPOS->setText("9 : 9");
+    frm.LBLFILE->setText("song.wav");
+    frm.IMGPLING->raise();
+    frm.TIMANI->start();
+    frm.MCIZORVI->setDeviceType(device.type);
+    frm.MCIZORVI->setTrack(device.track);
+    t.device->modeValue = mode;
+    t.device->positionValue = device.position;
+    t.device->lengthValue = device.length;
+    t.device->trackPositionValue = device.trackPosition;
+    t.device->trackLengthValue = device.trackLength;
+    t.device->journal.clear();
+
+    frm.TIMMODE_Timer();
+
+    QCOMPARE(frm.LBLMODE->text(), word);
+    QCOMPARE(frm.windowIconNumber(), icon);
+    QCOMPARE(frontPicture(frm), front);
+    QCOMPARE(frm.TIMANI->isActive(), animating);
+    QCOMPARE(frm.DONEMODE, armed);
+    QCOMPARE(frm.barWidthTwips(), bar);
+    QCOMPARE(frm.LBLPOS->text(), elapsed);
+    QCOMPARE(frm.LBLFILE->text(), file);
+    QVERIFY(!frm.LBLTIME->text().isEmpty());
+    QVERIFY2(!t.device->journal.contains("STOP"), "a playing track inside its range moves nowhere");
+}
+
+void TestPoller::nowNumber_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("nowNum");
+    QTest::newRow("6.5 to 6") << "6.5" << 6;
+    QTest::newRow("7.5 to 8") << "7.5" << 8;
+    QTest::newRow("05") << "05" << 5;
+}
+
+void TestPoller::nowNumber()
+{
+    QFETCH(QString, number);
+    QFETCH(int, nowNum);
+    TestWindow t;
+    t.frm->LBLNUM->setText(number);
+    t.device->modeValue = mci::ModePlaying;
+    t.device->lengthValue = 1000;
+    t.frm->TIMMODE_Timer();
+    QCOMPARE(int(t.frm->NOWNUM), nowNum);
+}
+
+void TestPoller::lastCdTrackEndingWraps()
+{
+    TestWindow t;
+    FRMZORVI &frm = *t.frm;
+    frm.module1.clearPlaylist();
+    for (const char *path : {"D:\\Track01.CDA", "D:\\Track02.CDA", "D:\\Track03.CDA"})
+        frm.module1.appendEntry(path, path);
+    frm.LBLNUM->setText("2");
+    frm.MCIZORVI->setDeviceType("CDAudio");
+    frm.MCIZORVI->setTrack(3);
+    t.device->modeValue = mci::ModePlaying;
+    t.device->trackPositionValue = 2000;
+    t.device->trackLengthValue = 1000;
+    t.device->positionValue = 3000;
+    t.device->journal.clear();
+
+    frm.TIMMODE_Timer();
+
+    QCOMPARE(frm.LBLNUM->text(), QString("0"));
+    // The poller's own reads of the track length come first.
+    const QStringList sent = t.device->journal.mid(t.device->journal.indexOf("STOP"));
+    QCOMPARE(sent, QStringList({"STOP", "CLOSE", "CLOSE", "DeviceType=CDAudio",
+                                              "OPEN", "Track=1", "TimeFormat=0", "TrackLength?",
+                                              "Play"}));
+    QCOMPARE(frm.MCIZORVI->track(), 1);
+}
+
+void TestPoller::animationTimerKeepsItsCountdown()
+{
+    TestWindow t;
+    t.device->modeValue = mci::ModePlaying;
+    t.device->lengthValue = 1000;
+    t.frm->TIMANI->start();
+    QTest::qWait(150);  // a part of the 500 ms countdown runs out
+    t.frm->TIMMODE_Timer();
+    QVERIFY(t.frm->TIMANI->isActive());
+    QVERIFY2(t.frm->TIMANI->remainingTime() <= 400, "the poller restarted TIMANI's countdown");
+}
+
+void TestPoller::iconIsProgramIconUntilFirstTick()
+{
+    TestWindow t;
+    QCOMPARE(t.frm->windowIconNumber(), 0);
+    QVERIFY(!t.frm->windowIcon().isNull());
+    t.frm->TIMMODE_Timer();
+    QCOMPARE(t.frm->windowIconNumber(), 105);
+}
+
+QTEST_MAIN(TestPoller)
+#include "tst_poller.moc"

@@ -1,0 +1,388 @@
+// The main window's controls: their places, sizes, captions, colours and
+// fonts, and the wiring of their events to the handlers.
+#include "frmzorvi.h"
+
+#include "menutable.h"
+#include "mmcontrol.h"
+#include "pictures.h"
+#include "twips.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kYellow(255, 255, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kGrey(128, 128, 128);
+const QColor kLightGrey(192, 192, 192);
+
+const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
+const QString kMincho = QStringLiteral("ＭＳ Ｐ明朝");
+
+enum LabelFlag : unsigned {
+    Border = 1,
+    Opaque = 2,        // paints its background colour
+    Centred = 4,
+    RightAligned = 8,
+};
+
+struct LabelSpec
+{
+    const char *name;
+    int left, top, width, height;
+    const char *caption;
+    unsigned flags;
+    QColor background;
+    QColor text;
+    double minchoPoints;  // 0: the window's font
+    const char *description;  // for labels that show a value: what it is
+};
+
+QLabel *addLabel(QWidget *parent, const LabelSpec &spec)
+{
+    auto *label = new QLabel(QString::fromUtf8(spec.caption), parent);
+    label->setObjectName(QString::fromLatin1(spec.name));
+    label->setGeometry(twips::rect(spec.left, spec.top, spec.width, spec.height));
+    QPalette palette = label->palette();
+    if (spec.text.isValid())
+        palette.setColor(QPalette::WindowText, spec.text);
+    if (spec.flags & Opaque) {
+        palette.setColor(QPalette::Window, spec.background);
+        label->setAutoFillBackground(true);
+    }
+    label->setPalette(palette);
+    if (spec.flags & Border)
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Qt::Alignment alignment = Qt::AlignVCenter;
+    if (spec.flags & Centred)
+        alignment |= Qt::AlignHCenter;
+    else if (spec.flags & RightAligned)
+        alignment |= Qt::AlignRight;
+    label->setAlignment(alignment);
+    if (spec.minchoPoints > 0) {
+        QFont font(kMincho);
+        font.setPointSizeF(spec.minchoPoints);
+        label->setFont(font);
+    }
+    if (*spec.description)
+        label->setAccessibleDescription(QString::fromUtf8(spec.description));
+    return label;
+}
+
+// Creates the labels of a front-to-back table so that the first lies in front.
+std::vector<QLabel *> addLabelsFrontToBack(QWidget *parent, const std::vector<LabelSpec> &specs)
+{
+    std::vector<QLabel *> labels(specs.size());
+    for (size_t i = specs.size(); i-- > 0;)
+        labels[i] = addLabel(parent, specs[i]);
+    return labels;
+}
+
+SSPanel *addPanel(QWidget *parent, const char *name, int left, int top, int width, int height,
+                  const QColor &background)
+{
+    auto *panel = new SSPanel(background, parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setGeometry(twips::rect(left, top, width, height));
+    panel->setWidthTwips(width);
+    return panel;
+}
+
+} // namespace
+
+FRMZORVI::FRMZORVI(std::unique_ptr<mci::MciDevice> device, SettingsStore &store, Prompts &prompts,
+                   QWidget *parent)
+    : QMainWindow(parent), module1(*this, store), m_store(store), m_prompts(prompts)
+{
+    setObjectName(QStringLiteral("FRMZORVI"));
+    setWindowTitle(QStringLiteral("ZORVIPlayer"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(QFont(kGothic, 9));
+    setWindowIcon(pictures::programIcon());
+
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+    SPNFILE = addPanel(client, "SPNFILE", 0, 0, 3132, 696, kLightGrey);
+    SPNMAIN = addPanel(client, "SPNMAIN", 0, 720, 3132, 1572, kLightGrey);
+    SPNCONTROL = addPanel(client, "SPNCONTROL", 0, 2325, 3135, 495, kLightGrey);
+    SPNLIST = addPanel(client, "SPNLIST", 3240, 0, 2052, 2172, kLightGrey);
+    SPNSWI = addPanel(client, "SPNSWI", 3240, 2200, 2052, 636, kLightGrey);
+    buildFilePanel();
+    buildDisplayPanel();
+    buildTransportPanel(std::move(device));
+    buildPlaylistPanel();
+    buildKeypadPanel();
+    buildDeveloperButtons();
+    buildTimers();
+    buildMenus();
+    connectHandlers();
+    setOuterSize(5412, 3500);
+}
+
+FRMZORVI::~FRMZORVI() = default;
+
+void FRMZORVI::buildFilePanel()
+{
+    const auto labels = addLabelsFrontToBack(SPNFILE, {
+        {"Label2", 1800, 360, 492, 252, "時計", Border | Opaque, kLightGrey, {}, 0, ""},
+        {"LBLTIME", 2280, 360, 732, 252, "", Border | Opaque | Centred, kBlack, kYellow, 0, "時計"},
+        {"LBLPLTIME", 960, 360, 852, 252, "", Border | Opaque, kBlack, kYellow, 0, "再生時間"},
+        {"LBLFILE", 960, 72, 2052, 252, "", Border | Opaque, kBlack, kYellow, 0, "ファイル名"},
+        {"LBLMTIM", 70, 360, 852, 252, "再生時間", Border, {}, {}, 0, ""},
+        {"LBLMFILE", 70, 70, 852, 252, "ファイル名", Border, {}, {}, 0, ""},
+    });
+    Label2 = labels[0];
+    LBLTIME = labels[1];
+    LBLPLTIME = labels[2];
+    LBLFILE = labels[3];
+    LBLMTIM = labels[4];
+    LBLMFILE = labels[5];
+}
+
+void FRMZORVI::buildDisplayPanel()
+{
+    // Back to front: the black screen first, the bar last.
+    SPEBACK = new QFrame(SPNMAIN);
+    SPEBACK->setObjectName(QStringLiteral("SPEBACK"));
+    SPEBACK->setGeometry(twips::rect(120, 120, 2892, 1332));
+    SPEBACK->setStyleSheet(QStringLiteral("background: black; border: 1px solid black;"));
+
+    const auto labels = addLabelsFrontToBack(SPNMAIN, {
+        {"LBLBAR", 1560, 720, 1400, 252, "", Border | Opaque, kGrey, kGrey, 0, ""},
+        {"LBLMGP", 1080, 720, 372, 252, "残り", 0, {}, kYellow, 0, ""},
+        {"LBLMODE", 240, 720, 852, 252, "WAIT", 0, {}, kGreen, 13.5, "モード"},
+        {"LBLPOS", 1560, 240, 1335, 495, "0 : 0", RightAligned, {}, kGreen, 22.5, "経過時間"},
+        {"LBLNUM", 1080, 240, 492, 372, "0", 0, {}, kYellow, 19.5, "ファイルナンバー"},
+        {"LBLMNUM", 240, 240, 852, 492, "ファイルナンバー", 0, {}, kYellow, 10.5, ""},
+    });
+    LBLBAR = labels[0];
+    LBLMGP = labels[1];
+    LBLMODE = labels[2];
+    LBLPOS = labels[3];
+    LBLNUM = labels[4];
+    LBLMNUM = labels[5];
+    LBLMNUM->setWordWrap(true);
+
+    LINANIME = new DottedLine(kLightGrey, SPNMAIN);
+    LINANIME->setObjectName(QStringLiteral("LINANIME"));
+    LINANIME->setGeometry(twips::rect(120, 1060, 3000 - 120, 15));
+
+    static const char *const letters[] = {"Z", "O", "R", "V", "I"};
+    for (int i = 4; i >= 0; --i) {
+        const LabelSpec spec{"LBLANIMU", 240 + 600 * i, 1080, i == 0 ? 372 : 252, 372,
+                             letters[i], 0, {}, kYellow, 19.5, ""};
+        LBLANIMU[i] = addLabel(SPNMAIN, spec);
+        LBLANIMU[i]->setObjectName(QStringLiteral("LBLANIMU%1").arg(i));
+        LBLANIMU[i]->setVisible(i == 0);
+    }
+
+    SPNBAR = addPanel(SPNMAIN, "SPNBAR", 1440, 720, 132, 264, kYellow);
+    LBLPRESSBAR = addLabel(SPNBAR, {"LBLPRESSBAR", 0, 0, 135, 375, "", Opaque, kBlack, {}, 0, ""});
+}
+
+void FRMZORVI::buildTransportPanel(std::unique_ptr<mci::MciDevice> device)
+{
+    MCIZORVI = new MMControl(std::move(device), SPNCONTROL);
+    MCIZORVI->setObjectName(QStringLiteral("MCIZORVI"));
+    MCIZORVI->setGeometry(twips::rect(565, 75, 2475, 315));
+    MCIZORVI->setToolTip(QStringLiteral("オーディオのコントロール"));
+
+    struct PictureSpec
+    {
+        PictureBox *FRMZORVI::*member;
+        const char *name;
+        int left;
+        pictures::State state;
+    };
+    // Back to front: the replay picture lies behind the other two.
+    static const PictureSpec specs[] = {
+        {&FRMZORVI::IMGPLRE, "IMGPLRE", 70, pictures::State::PlRe},
+        {&FRMZORVI::IMGPLING, "IMGPLING", 70, pictures::State::PlIng},
+        {&FRMZORVI::IMGPLNO, "IMGPLNO", 75, pictures::State::PlNo},
+    };
+    for (const PictureSpec &spec : specs) {
+        auto *picture = new PictureBox(SPNCONTROL);
+        picture->setObjectName(QString::fromLatin1(spec.name));
+        picture->setGeometry(twips::rect(spec.left, 75, 495, 315));
+        picture->setPixmap(QPixmap::fromImage(pictures::statePicture(spec.state)));
+        picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        this->*spec.member = picture;
+    }
+}
+
+void FRMZORVI::buildPlaylistPanel()
+{
+    const auto labels = addLabelsFrontToBack(SPNLIST, {
+        {"LBLGROUP", 120, 540, 1812, 252, "", Centred, {}, {}, 0, "グループ名"},
+        {"LBLMGRU", 120, 360, 972, 252, "グループ名", 0, {}, {}, 0, ""},
+        {"LBLMLIST", 120, 120, 1812, 252, "再生ファイルリスト", 0, {}, {}, 12, ""},
+    });
+    LBLGROUP = labels[0];
+    LBLMGRU = labels[1];
+    LBLMLIST = labels[2];
+
+    // Both lists share one rectangle; the one in front is the one seen.
+    for (QListWidget **list : {&LSTPATH, &LSTFILE}) {
+        *list = new QListWidget(SPNLIST);
+        (*list)->setGeometry(twips::rect(72, 790, 1884, 1320));
+        QPalette palette = (*list)->palette();
+        palette.setColor(QPalette::Base, kGrey);
+        palette.setColor(QPalette::Text, kYellow);
+        (*list)->setPalette(palette);
+    }
+    LSTPATH->setObjectName(QStringLiteral("LSTPATH"));
+    LSTPATH->setToolTip(QStringLiteral("ファイルのリスト"));
+    LSTPATH->setAccessibleName(QStringLiteral("フルパスリスト"));
+    LSTFILE->setObjectName(QStringLiteral("LSTFILE"));
+    LSTFILE->setAccessibleName(QStringLiteral("ファイル名リスト"));
+}
+
+void FRMZORVI::buildKeypadPanel()
+{
+    // Number buttons 0 to 4 on the top row, 5 to 9 below, from the left.
+    for (int k = 0; k < 10; ++k) {
+        auto *button = new SSCommand(QString::number(k), SPNSWI);
+        button->setObjectName(QStringLiteral("CMDNUM%1").arg(k));
+        button->setGeometry(twips::rect(120 + 240 * (k % 5), k < 5 ? 72 : 312, 252, 252));
+        button->setEnabled(false);
+        CMDNUM[k] = button;
+    }
+    CMDUP10 = new SSCommand(QStringLiteral("+10"), SPNSWI);
+    CMDUP10->setObjectName(QStringLiteral("CMDUP10"));
+    CMDUP10->setGeometry(twips::rect(1320, 72, 372, 252));
+    CMDUP10->setEnabled(false);
+    CMDD10 = new SSCommand(QStringLiteral("-10"), SPNSWI);
+    CMDD10->setObjectName(QStringLiteral("CMDD10"));
+    CMDD10->setGeometry(twips::rect(1320, 312, 372, 252));
+
+    cmdcast = new QPushButton(QStringLiteral("指定"), SPNSWI);
+    cmdcast->setObjectName(QStringLiteral("cmdcast"));
+    cmdcast->setGeometry(twips::rect(1700, 72, 252, 504));
+    QPalette palette = cmdcast->palette();
+    palette.setColor(QPalette::Button, kLightGrey);
+    cmdcast->setPalette(palette);
+}
+
+void FRMZORVI::buildDeveloperButtons()
+{
+    struct Spec
+    {
+        const char *caption;
+        int left, width;
+    };
+    static const Spec specs[] = {
+        {"MCHANGE", 0, 975}, {"MSTART", 1080, 855}, {"MPOSITION", 2040, 1095},
+        {"MNUMCMD", 3240, 1095}, {"MMIDIINI", 4440, 855},
+    };
+    for (int i = 0; i < 5; ++i) {
+        auto *button = new QPushButton(QString::fromLatin1(specs[i].caption), centralWidget());
+        button->setObjectName(QStringLiteral("Command%1").arg(i + 1));
+        button->setGeometry(twips::rect(specs[i].left, 3120, specs[i].width, 375));
+        CommandButtons[i] = button;
+    }
+    // They take the focus after the jump button, although they lie below the
+    // visible client area in every window size.
+    QWidget::setTabOrder(cmdcast, CommandButtons[0]);
+    for (int i = 0; i + 1 < 5; ++i)
+        QWidget::setTabOrder(CommandButtons[i], CommandButtons[i + 1]);
+}
+
+void FRMZORVI::buildTimers()
+{
+    const auto makeTimer = [this](const char *name, bool running) {
+        auto *timer = new QTimer(this);
+        timer->setObjectName(QString::fromLatin1(name));
+        timer->setInterval(500);
+        if (running)
+            timer->start();
+        return timer;
+    };
+    TIMINIT = makeTimer("TIMINIT", true);
+    TIMMODE = makeTimer("TIMMODE", true);
+    TIMANI = makeTimer("TIMANI", false);
+}
+
+void FRMZORVI::buildMenus()
+{
+    menuBar()->setObjectName(QStringLiteral("menubar"));
+    m_actions = menutable::build(menuBar());
+    const auto take = [this](const char *name) { return m_actions.value(QString::fromLatin1(name)); };
+    MNUFILELI = take("MNUFILELI");
+    MNUFULL = take("MNUFULL");
+    MNUSMALL = take("MNUSMALL");
+    MNUNOMAL = take("MNUNOMAL");
+    MNUBIG = take("MNUBIG");
+    MNUNOM = take("MNUNOM");
+    MNUCD = take("MNUCD");
+    MNUZORVI = take("MNUZORVI");
+    MNUPLAY = take("MNUPLAY");
+    MNUANINO = take("MNUANINO");
+    MNUSTNO = take("MNUSTNO");
+    MNUPLAYING = take("MNUPLAYING");
+    MNUSTOP = take("MNUSTOP");
+    for (int i = 0; i < 3; ++i) {
+        LIKEIT[i] = m_actions.value(QStringLiteral("LIKEIT%1").arg(i + 1));
+        MNUUP[i] = m_actions.value(QStringLiteral("MNUUP%1").arg(i + 1));
+        MNUSAVE[i] = m_actions.value(QStringLiteral("MNUSAVE%1").arg(i + 1));
+    }
+}
+
+void FRMZORVI::connectHandlers()
+{
+    connect(TIMINIT, &QTimer::timeout, this, &FRMZORVI::TIMINIT_Timer);
+    connect(TIMMODE, &QTimer::timeout, this, &FRMZORVI::TIMMODE_Timer);
+    connect(TIMANI, &QTimer::timeout, this, &FRMZORVI::TIMANI_Timer);
+
+    connect(MCIZORVI, &MMControl::Done, this, &FRMZORVI::MCIZORVI_Done);
+    connect(MCIZORVI, &MMControl::PrevClick, this, &FRMZORVI::MCIZORVI_PrevClick);
+    connect(MCIZORVI, &MMControl::NextClick, this, &FRMZORVI::MCIZORVI_NextClick);
+    connect(MCIZORVI, &MMControl::StopClick, this, &FRMZORVI::MCIZORVI_StopClick);
+    connect(IMGPLRE, &PictureBox::clicked, this, &FRMZORVI::IMGPLRE_Click);
+
+    for (int k = 0; k < 10; ++k)
+        connect(CMDNUM[k], &QAbstractButton::clicked, this, [this, k] { CMDNUM_Click(k); });
+    connect(CMDUP10, &QAbstractButton::clicked, this, &FRMZORVI::CMDUP10_Click);
+    connect(CMDD10, &QAbstractButton::clicked, this, &FRMZORVI::CMDD10_Click);
+    connect(LSTFILE, &QListWidget::itemDoubleClicked, this, &FRMZORVI::LSTFILE_DblClick);
+    connect(LSTPATH, &QListWidget::itemDoubleClicked, this, &FRMZORVI::LSTPATH_DblClick);
+
+    // Each developer button runs one routine and nothing else.
+    const std::array<void (Module1::*)(), 5> routines = {
+        &Module1::MCHANGE, &Module1::MSTART, &Module1::MPOSITION, &Module1::MNUMCMD,
+        &Module1::MMIDIINI};
+    for (int i = 0; i < 5; ++i)
+        connect(CommandButtons[i], &QPushButton::clicked, this,
+                [this, routine = routines[i]] { (module1.*routine)(); });
+
+    const auto onMenu = [this](const char *name, auto handler) {
+        connect(m_actions.value(QString::fromLatin1(name)), &QAction::triggered, this, handler);
+    };
+    onMenu("MNUPLAYING", [this] { MNUPLAYING_Click(); });
+    onMenu("MNUSTOP", [this] { MNUSTOP_Click(); });
+    onMenu("MNUEND", [this] { MNUEND_Click(); });
+    onMenu("MNUNOM", [this] { MNUNOM_Click(); });
+    onMenu("MNUCD", [this] { MNUCD_Click(); });
+    onMenu("MNUZORVI", [this] { MNUZORVI_Click(); });
+    onMenu("MNUPLAY", [this] { MNUPLAY_Click(); });
+    onMenu("MNUANINO", [this] { MNUANINO_Click(); });
+    onMenu("MNUSTNO", [this] { MNUSTNO_Click(); });
+    onMenu("GETNUM", [this] { GETNUM_Click(); });
+    onMenu("MNUSMALL", [this] { MNUSMALL_Click(); });
+    onMenu("MNUNOMAL", [this] { MNUNOMAL_Click(); });
+    onMenu("MNUBIG", [this] { MNUBIG_Click(); });
+    onMenu("MNUFULL", [this] { MNUFULL_Click(); });
+    onMenu("MNUFILELI", [this] { MNUFILELI_Click(); });
+    for (int n = 1; n <= 3; ++n) {
+        connect(MNUSAVE[n - 1], &QAction::triggered, this, [this, n] { MNUSAVE_Click(n); });
+        connect(LIKEIT[n - 1], &QAction::triggered, this, [this, n] { LIKEIT_Click(n); });
+        connect(MNUUP[n - 1], &QAction::triggered, this, [this, n] { MNUUP_Click(n); });
+    }
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "controls.h"
+#include "module1.h"
+#include "poller.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class MMControl;
+class Prompts;
+class SettingsStore;
+namespace mci {
+class MciDevice;
+}
+
+// The player's main window. Its controls hold the player's state: the
+// playlist in LSTPATH and LSTFILE, the current number in LBLNUM's caption.
+// Module1's routines and the dialogs work on these controls directly; the
+// ones Module1 needs come from MainControls.
+class FRMZORVI : public QMainWindow, public MainControls
+{
+    Q_OBJECT
+public:
+    FRMZORVI(std::unique_ptr<mci::MciDevice> device, SettingsStore &store, Prompts &prompts,
+             QWidget *parent = nullptr);
+    ~FRMZORVI() override;
+
+    // The load step: restores the stored settings, names the memory entries
+    // and takes the command-line text (or the start-up memory) as playlist.
+    void Form_Load(const QString &commandLine);
+
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    SettingsStore &store() const { return m_store; }
+    Prompts &prompts() const { return m_prompts; }
+
+    // Panels.
+    SSPanel *SPNFILE, *SPNMAIN, *SPNCONTROL, *SPNLIST, *SPNSWI, *SPNBAR;
+    // File panel.
+    QLabel *Label2, *LBLTIME, *LBLMTIM;
+    // Display panel.
+    QLabel *LBLPRESSBAR, *LBLBAR, *LBLMGP, *LBLMODE, *LBLPOS, *LBLMNUM;
+    std::array<QLabel *, 5> LBLANIMU;
+    DottedLine *LINANIME;
+    QFrame *SPEBACK;
+    // Transport panel.
+    PictureBox *IMGPLNO, *IMGPLING, *IMGPLRE;
+    // Playlist panel.
+    QLabel *LBLMGRU, *LBLMLIST;
+    // Keypad panel.
+    QPushButton *cmdcast;
+    // Developer buttons, below the visible client area.
+    std::array<QPushButton *, 5> CommandButtons;
+    // Timers.
+    QTimer *TIMINIT, *TIMMODE, *TIMANI;
+    // Menu entries the program reads or changes.
+    QAction *MNUFILELI, *MNUSMALL, *MNUNOMAL, *MNUBIG, *MNUNOM, *MNUCD;
+    QAction *MNUZORVI, *MNUPLAY, *MNUANINO, *MNUSTNO, *MNUPLAYING, *MNUSTOP;
+    std::array<QAction *, 3> LIKEIT, MNUUP, MNUSAVE;
+
+    Module1 module1;
+
+    // Form variables.
+    bool DONEMODE = false;  // the advance after a finished entry is armed
+    qint16 NOWNUM = 0;      // the current number when play was last seen
+    qint16 ANIME = 1;       // animation mode: 0 none, 1 blinking letters, 2 moving play button
+    qint16 FLASH1 = 0;      // the letter the walk has reached
+    qint16 FLASH2 = 0;      // the step of the blink phase
+    qint16 ASK = 0;         // the answer of the last play question: 6 Yes, 7 No
+
+    // Timers.
+    void TIMMODE_Timer();
+    void TIMINIT_Timer();
+    void TIMANI_Timer();
+    // The media control.
+    void MCIZORVI_Done(int NotifyCode);
+    void MCIZORVI_PrevClick(bool &Cancel);
+    void MCIZORVI_NextClick(bool &Cancel);
+    void MCIZORVI_StopClick(bool &Cancel);
+    void IMGPLRE_Click();
+    // The keypad.
+    void CMDNUM_Click(int k);
+    void CMDUP10_Click();
+    void CMDD10_Click();
+    // Playlist picks.
+    void LSTFILE_DblClick();
+    void LSTPATH_DblClick();
+    // Menu commands.
+    void MNUPLAYING_Click();
+    void MNUSTOP_Click();
+    void MNUSMALL_Click();
+    void MNUNOMAL_Click();
+    void MNUBIG_Click();
+    void MNUFILELI_Click();
+    void MNUFULL_Click();
+    void MNUNOM_Click();
+    void MNUCD_Click();
+    void MNUSAVE_Click(int n);
+    void LIKEIT_Click(int n);
+    void MNUUP_Click(int n);
+    void MNUSTNO_Click();
+    void MNUZORVI_Click();
+    void MNUANINO_Click();
+    void MNUPLAY_Click();
+    void GETNUM_Click();
+    void MNUEND_Click();
+
+    // The bar's width in twips as last set, fractions included.
+    double barWidthTwips() const { return SPNBAR->widthTwips(); }
+    // The number of the icon the window shows now; 0 for the program icon.
+    int windowIconNumber() const { return m_iconNumber; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildFilePanel();
+    void buildDisplayPanel();
+    void buildTransportPanel(std::unique_ptr<mci::MciDevice> device);
+    void buildPlaylistPanel();
+    void buildKeypadPanel();
+    void buildDeveloperButtons();
+    void buildTimers();
+    void buildMenus();
+    void connectHandlers();
+
+    void applyStoredSize();
+    void setSizeChecks(QAction *checked);
+    void setOuterSize(int widthTwips, int heightTwips);
+    void showMode(const poller::ModeView &view);
+    void showPlayingProgress();
+    void setBar(std::optional<double> width);
+    void setWindowIconNumber(int number);
+    void bringToFront(poller::StatePicture picture);
+    void setStartupChecks(int chosen);
+    void setAnimationChecks(QAction *checked);
+    void setLetterVisible(int index, bool visible);
+    void setAllLetters(bool visible);
+    void setMemoryCaptions(int n, const QString &caption);
+    void pickFromList(QListWidget *list);
+    void playCurrent();
+    void send(const char *command);
+
+    SettingsStore &m_store;
+    Prompts &m_prompts;
+    QHash<QString, QAction *> m_actions;
+    QSize m_outerSizeTwips;
+    int m_iconNumber = 0;
+};

@@ -1,0 +1,159 @@
+// The 500 ms status poller and the title animation of the main window.
+#include "frmzorvi.h"
+
+#include "mmcontrol.h"
+#include "numbers.h"
+#include "layout.h"
+#include "pictures.h"
+#include "settingsstore.h"
+
+#include <QTime>
+#include <QTimer>
+
+namespace {
+const QString kCdAudio = QStringLiteral("CDAudio");
+}
+
+void FRMZORVI::TIMMODE_Timer()
+{
+    if (const auto view = poller::modeView(MCIZORVI->mode()))
+        showMode(*view);
+    if (MCIZORVI->mode() == mci::ModePlaying)
+        showPlayingProgress();
+    LBLTIME->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    if (MCIZORVI->deviceType() == kCdAudio)
+        LBLFILE->setText(QStringLiteral("音楽ＣＤ ") + QString::number(MCIZORVI->track()));
+}
+
+void FRMZORVI::showMode(const poller::ModeView &view)
+{
+    LBLMODE->setText(QString::fromLatin1(view.word));
+    setWindowIconNumber(view.icon);
+    bringToFront(view.picture);
+    if (view.animate) {
+        // A running timer keeps its countdown: QTimer::start() would restart it.
+        if (!TIMANI->isActive())
+            TIMANI->start();
+    } else {
+        TIMANI->stop();
+    }
+    if (view.armsAdvance) {
+        NOWNUM = numbers::nowNumber(LBLNUM->text());
+        DONEMODE = true;
+    }
+    if (view.bar == poller::Bar::Full)
+        setBar(poller::kBarFull);
+    else if (view.bar == poller::Bar::FromPosition)
+        setBar(poller::barWidth(MCIZORVI->position(), MCIZORVI->length()));
+}
+
+// The bar and the elapsed time while playing; for a CD track also the move
+// to the next entry when the track has ended.
+void FRMZORVI::showPlayingProgress()
+{
+    if (MCIZORVI->deviceType() != kCdAudio) {
+        setBar(poller::barWidth(MCIZORVI->position(), MCIZORVI->length()));
+        LBLPOS->setText(numbers::elapsedText(MCIZORVI->position()));
+        return;
+    }
+    const qint32 cdPosition = MCIZORVI->position() - MCIZORVI->trackPosition();
+    setBar(poller::barWidth(cdPosition, MCIZORVI->trackLength()));
+    LBLPOS->setText(numbers::elapsedText(cdPosition));
+    if (MCIZORVI->position() >= MCIZORVI->trackLength() + MCIZORVI->trackPosition()) {
+        LBLNUM->setText(numbers::nextNumber(LBLNUM->text(), module1.count()));
+        module1.MCHANGE();
+        module1.MSTART();
+        MCIZORVI->setCommand(QStringLiteral("Play"));
+    }
+}
+
+// A length of 0 gives no width: the bar stays where it was.
+void FRMZORVI::setBar(std::optional<double> width)
+{
+    if (width)
+        SPNBAR->setWidthTwips(*width);
+}
+
+void FRMZORVI::setWindowIconNumber(int number)
+{
+    if (number == m_iconNumber)
+        return;
+    m_iconNumber = number;
+    setWindowIcon(QPixmap::fromImage(pictures::load(pictures::Kind::Icon, number)));
+}
+
+void FRMZORVI::bringToFront(poller::StatePicture picture)
+{
+    switch (picture) {
+    case poller::StatePicture::None: return;
+    case poller::StatePicture::PlNo: IMGPLNO->raise(); return;
+    case poller::StatePicture::PlIng: IMGPLING->raise(); return;
+    case poller::StatePicture::PlRe: IMGPLRE->raise(); return;
+    }
+}
+
+void FRMZORVI::TIMANI_Timer()
+{
+    setWindowTitle(LBLNUM->text() + QStringLiteral("番 -") + LBLFILE->text()
+                   + QStringLiteral(" -ZORVIPlayer"));
+    if (ANIME != 1)
+        return;
+    if (FLASH1 <= 3) {
+        // Walk: only the letter left and the letter reached change.
+        setLetterVisible(FLASH1, false);
+        ++FLASH1;
+        setLetterVisible(FLASH1, true);
+    } else if (FLASH2 <= 6) {
+        // Blink: all five off on even steps, on on odd ones.
+        setAllLetters(FLASH2 % 2 == 1);
+        ++FLASH2;
+    } else {
+        FLASH2 = 0;
+        setLetterVisible(4, false);
+        FLASH1 = 0;
+        setLetterVisible(0, true);
+    }
+}
+
+void FRMZORVI::setLetterVisible(int index, bool visible)
+{
+    LBLANIMU[index]->setVisible(visible);
+}
+
+void FRMZORVI::setAllLetters(bool visible)
+{
+    for (QLabel *letter : LBLANIMU)
+        letter->setVisible(visible);
+}
+
+void FRMZORVI::setAnimationChecks(QAction *checked)
+{
+    for (QAction *entry : {MNUZORVI, MNUPLAY, MNUANINO})
+        entry->setChecked(entry == checked);
+}
+
+void FRMZORVI::MNUZORVI_Click()
+{
+    setAnimationChecks(MNUZORVI);
+    setAllLetters(false);
+    setLetterVisible(0, true);
+    ANIME = 1;
+    m_store.write(layout::kRegZorvi, layout::kSet, layout::kAnime, QStringLiteral("1"));
+}
+
+void FRMZORVI::MNUANINO_Click()
+{
+    setAnimationChecks(MNUANINO);
+    ANIME = 0;
+    setAllLetters(false);
+    m_store.write(layout::kRegZorvi, layout::kSet, layout::kAnime, QStringLiteral("0"));
+}
+
+// The moving-play-button mode has nothing to move: only the letters go.
+void FRMZORVI::MNUPLAY_Click()
+{
+    setAnimationChecks(MNUPLAY);
+    setAllLetters(false);
+    ANIME = 2;
+    m_store.write(layout::kRegZorvi, layout::kSet, layout::kAnime, QStringLiteral("2"));
+}

@@ -1,0 +1,248 @@
+// The window's load and close steps, its sizes, the list display, the
+// device commands, the playlist memories and the small menu commands.
+#include "frmzorvi.h"
+
+#include "layout.h"
+#include "memories.h"
+#include "mmcontrol.h"
+#include "numbers.h"
+#include "prompts.h"
+#include "settingsstore.h"
+#include "twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QListWidget>
+#include <QTimer>
+
+namespace {
+
+struct WindowSize
+{
+    const char *word;  // stored under "SIZE"
+    int width, height; // outer size in twips
+};
+
+constexpr WindowSize kSmall{"SMALL", 3264, 1296};
+constexpr WindowSize kNormal{"NOMAL", 3264, 3500};
+constexpr WindowSize kBig{"BIG", 5412, 3500};
+
+} // namespace
+
+void FRMZORVI::Form_Load(const QString &commandLine)
+{
+    module1.TENS = 0;
+    applyStoredSize();
+    LSTFILE->raise();
+    const QString anime = m_store.read(layout::kRegZorvi, layout::kSet, layout::kAnime,
+                                       layout::kDefaultAnime);
+    ANIME = numbers::wholeTextToInt16(anime).value_or(1);
+    for (int n = 1; n <= 3; ++n)
+        setMemoryCaptions(n, memories::menuCaption(m_store, n));
+
+    // The state pictures imitate one of the control's five buttons.
+    const QSize pictureSize(twips::toPixels(MCIZORVI->widthTwips() / 5),
+                            twips::toPixels(MCIZORVI->heightTwips()));
+    for (PictureBox *picture : {IMGPLNO, IMGPLRE, IMGPLING})
+        picture->resize(pictureSize);
+
+    if (!commandLine.isEmpty()) {
+        // Taken whole: no trimming, no quotes removed, no splitting at spaces.
+        module1.appendEntry(commandLine, QStringLiteral("ファイル指定起動"));
+    } else {
+        const QString num = m_store.read(layout::kRegZorviStart, layout::kStart, layout::kNum,
+                                         layout::kNoStartupMemory);
+        const qint16 memory = numbers::wholeTextToInt16(num).value_or(10);
+        if (memory < 1 || memory > 3) {
+            setStartupChecks(0);
+            return;
+        }
+        setStartupChecks(memory);
+        module1.MLOADLIST(memory);
+    }
+    module1.MAUTOSTART();
+}
+
+// Stops and closes the device; the dialogs close with the window, so none
+// of them can act on a main window that has gone.
+void FRMZORVI::closeEvent(QCloseEvent *event)
+{
+    send("STOP");
+    send("CLOSE");
+    for (QWidget *dialog : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (dialog->isWindow())
+            dialog->close();
+    }
+    event->accept();
+}
+
+void FRMZORVI::MNUEND_Click()
+{
+    // Ends at once: no window's close step runs, the device gets no command.
+    QCoreApplication::exit(0);
+}
+
+void FRMZORVI::applyStoredSize()
+{
+    const QString word = m_store.read(layout::kRegZorvi, layout::kSet, layout::kSize,
+                                      layout::kDefaultSize);
+    if (word == QLatin1String(kSmall.word)) {
+        setSizeChecks(MNUSMALL);
+        setOuterSize(kSmall.width, kSmall.height);
+    } else if (word == QLatin1String(kNormal.word)) {
+        setSizeChecks(MNUNOMAL);
+        setOuterSize(kNormal.width, kNormal.height);
+    } else {
+        setSizeChecks(MNUBIG);
+        setOuterSize(kBig.width, kBig.height);
+    }
+}
+
+void FRMZORVI::setSizeChecks(QAction *checked)
+{
+    for (QAction *entry : {MNUSMALL, MNUNOMAL, MNUBIG})
+        entry->setChecked(entry == checked);
+}
+
+// The outer size includes the frame and title bar that the window system
+// draws; the client part is what remains of it.
+void FRMZORVI::setOuterSize(int widthTwips, int heightTwips)
+{
+    m_outerSizeTwips = QSize(widthTwips, heightTwips);
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    setFixedSize(twips::toPixels(widthTwips) - decorations.width(),
+                 twips::toPixels(heightTwips) - decorations.height());
+}
+
+// The decorations are known only once the window is on screen.
+void FRMZORVI::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        setOuterSize(m_outerSizeTwips.width(), m_outerSizeTwips.height());
+    });
+}
+
+void FRMZORVI::MNUSMALL_Click()
+{
+    setSizeChecks(MNUSMALL);
+    setOuterSize(kSmall.width, kSmall.height);
+    m_store.write(layout::kRegZorvi, layout::kSet, layout::kSize, QLatin1String(kSmall.word));
+}
+
+void FRMZORVI::MNUNOMAL_Click()
+{
+    setSizeChecks(MNUNOMAL);
+    setOuterSize(kNormal.width, kNormal.height);
+    m_store.write(layout::kRegZorvi, layout::kSet, layout::kSize, QLatin1String(kNormal.word));
+}
+
+void FRMZORVI::MNUBIG_Click()
+{
+    setSizeChecks(MNUBIG);
+    setOuterSize(kBig.width, kBig.height);
+    m_store.write(layout::kRegZorvi, layout::kSet, layout::kSize, QLatin1String(kBig.word));
+}
+
+void FRMZORVI::MNUFILELI_Click()
+{
+    MNUFILELI->setChecked(true);
+    MNUFULL->setChecked(false);
+    LBLFILE->setText(module1.name(numbers::selectedIndex(LBLNUM->text())));
+    LSTFILE->raise();
+}
+
+void FRMZORVI::MNUFULL_Click()
+{
+    MNUFULL->setChecked(true);
+    MNUFILELI->setChecked(false);
+    LBLFILE->setText(module1.path(numbers::selectedIndex(LBLNUM->text())));
+    LSTFILE->lower();
+}
+
+namespace {
+const char *const kFileModeEntries[] = {"MNUPLAYING", "MNUFILEL", "MNUSTOP", "MNUSAVE", "MNULOAD"};
+}
+
+void FRMZORVI::MNUCD_Click()
+{
+    MNUCD->setChecked(true);
+    MNUNOM->setChecked(false);
+    MCIZORVI->setDeviceType(QStringLiteral("CDAudio"));
+    send("OPEN");
+    LBLFILE->setText(QStringLiteral("音楽CD"));
+    LBLMNUM->setText(QStringLiteral("トラック"));
+    for (const char *name : kFileModeEntries)
+        action(QString::fromLatin1(name))->setVisible(false);
+    setOuterSize(3264, 3552);
+    module1.MSTART();
+}
+
+void FRMZORVI::MNUNOM_Click()
+{
+    MNUNOM->setChecked(true);
+    MNUCD->setChecked(false);
+    send("CLOSE");
+    LBLMNUM->setText(QStringLiteral("ファイルナンバー"));
+    for (const char *name : kFileModeEntries)
+        action(QString::fromLatin1(name))->setVisible(true);
+}
+
+void FRMZORVI::setMemoryCaptions(int n, const QString &caption)
+{
+    // A typed "&" is shown, not taken as an access key.
+    QString shown = caption;
+    shown.replace(u'&', QStringLiteral("&&"));
+    LIKEIT[n - 1]->setText(shown);
+    MNUUP[n - 1]->setText(shown);
+}
+
+void FRMZORVI::MNUSAVE_Click(int n)
+{
+    if (m_prompts.messageBox(QStringLiteral("ファイルを保存します。"), Prompts::Style::YesNo,
+                             QStringLiteral("ファイル"))
+        == Prompts::No)
+        return;
+    const QString groupName = m_prompts.inputBox(QStringLiteral("グループ名を入れてください。"));
+    QStringList paths, names;
+    for (int k = 0; k < memories::kMaxEntries; ++k) {
+        paths << module1.path(k);
+        names << module1.name(k);
+    }
+    memories::save(m_store, n, paths, names, groupName);
+    setMemoryCaptions(n, groupName.isEmpty() ? layout::defaultMemoryName(n) : groupName);
+}
+
+void FRMZORVI::LIKEIT_Click(int n)
+{
+    module1.MLOADLIST(qint16(n));
+    module1.LOADFLAG = 1;
+}
+
+void FRMZORVI::setStartupChecks(int chosen)
+{
+    MNUSTNO->setChecked(chosen == 0);
+    for (int n = 1; n <= 3; ++n)
+        MNUUP[n - 1]->setChecked(n == chosen);
+}
+
+void FRMZORVI::MNUUP_Click(int n)
+{
+    m_store.write(layout::kRegZorviStart, layout::kStart, layout::kNum, QString::number(n));
+    setStartupChecks(n);
+}
+
+void FRMZORVI::MNUSTNO_Click()
+{
+    m_store.write(layout::kRegZorviStart, layout::kStart, layout::kNum, layout::kNoStartupMemory);
+    setStartupChecks(0);
+}
+
+void FRMZORVI::GETNUM_Click()
+{
+    const int count = module1.count();
+    const QString text = count != 0 ? QString::number(count) + QStringLiteral("曲選択されています。")
+                                    : QStringLiteral("曲は選択されていません。");
+    m_prompts.messageBox(text, Prompts::Style::Ok, QStringLiteral("システム"));
+}
