@@ -276,11 +276,12 @@ void PicturesTest::greenPlayIconIsLitGreen()
     QCOMPARE(image.pixel(12, 22), white);
     for (int y = 7; y <= 25; ++y)
         QCOMPARE(image.pixel(6, y), white);
-    // Shadow on the upper slanting edge, light on the lower one.
-    QCOMPARE(image.pixel(16, 12), iconShadow);
-    QCOMPARE(image.pixel(16, 20), white);
-    QCOMPARE(image.pixel(16, 11), iconFace);
-    QCOMPARE(image.pixel(16, 21), iconFace);
+    // Shadow on the upper slanting edge, light on the lower one; column 16
+    // runs from y 11 to y 21.
+    QCOMPARE(image.pixel(16, 11), iconShadow);
+    QCOMPARE(image.pixel(16, 21), white);
+    QCOMPARE(image.pixel(16, 10), iconFace);
+    QCOMPARE(image.pixel(16, 22), iconFace);
     QCOMPARE(image.pixel(28, 16), iconFace);
 }
 

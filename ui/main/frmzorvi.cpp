@@ -176,7 +176,8 @@ void FRMZORVI::buildDisplayPanel()
     LINANIME->setGeometry(twips::rect(120, 1060, 3000 - 120, 15));
 
     static const char *const letters[] = {"Z", "O", "R", "V", "I"};
-    for (int i = 4; i >= 0; --i) {
+    // Letter 4 lies in front, letter 0 at the back.
+    for (int i = 0; i < 5; ++i) {
         const LabelSpec spec{"LBLANIMU", 240 + 600 * i, 1080, i == 0 ? 372 : 252, 372,
                              letters[i], 0, {}, kYellow, 19.5, ""};
         LBLANIMU[i] = addLabel(SPNMAIN, spec);

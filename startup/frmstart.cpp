@@ -1,0 +1,121 @@
+#include "frmstart.h"
+
+#include "pictures.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+constexpr int kDesignWidth = 3825;   // outer size in twips, before the pictures set it
+constexpr int kDesignHeight = 2550;
+} // namespace
+
+FRMSTART::FRMSTART(std::function<void()> handOver) : m_handOver(std::move(handOver))
+{
+    setObjectName(QStringLiteral("FRMSTART"));
+    setWindowTitle(QStringLiteral("ZORVIPlayer"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    // Back to front, so that the version label lies in front of the pictures.
+    const auto makePicture = [this](const char *name, int bitmap, bool shown) {
+        auto *picture = new QLabel(this);
+        picture->setObjectName(QString::fromLatin1(name));
+        picture->setGeometry(twips::rect(0, 0, 3840, 2400));
+        picture->setProperty("bitmap", bitmap);
+        picture->setVisible(shown);
+        return picture;
+    };
+    IMGS1 = makePicture("IMGS1", 103, true);
+    IMGS2 = makePicture("IMGS2", 102, false);
+    IMGS3 = makePicture("IMGS3", 101, false);
+    LBLVer = new QLabel(QStringLiteral("２．５"), this);
+    LBLVer->setObjectName(QStringLiteral("LBLVer"));
+    LBLVer->setGeometry(twips::rect(840, 1080, 735, 375));
+    QFont font(QStringLiteral("ＭＳ Ｐ明朝"));
+    font.setPointSizeF(15.75);
+    font.setBold(true);
+    LBLVer->setFont(font);
+
+    TIMCLOSE = new QTimer(this);
+    TIMCLOSE->setObjectName(QStringLiteral("TIMCLOSE"));
+    TIMCLOSE->setInterval(50);
+    connect(TIMCLOSE, &QTimer::timeout, this, &FRMSTART::TIMCLOSE_Timer);
+    Form_Load();
+}
+
+void FRMSTART::Form_Load()
+{
+    // Centred with the design size; the pictures then make it larger from
+    // the same top-left corner.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + (screen.width() - twips::toPixels(kDesignWidth)) / 2,
+         screen.y() + (screen.height() - twips::toPixels(kDesignHeight)) / 2);
+    setWindowIcon(QPixmap::fromImage(pictures::load(pictures::Kind::Icon, 103)));
+    for (QLabel *picture : {IMGS3, IMGS2, IMGS1}) {
+        const QPixmap bitmap = QPixmap::fromImage(
+            pictures::load(pictures::Kind::Bitmap, picture->property("bitmap").toInt()));
+        picture->setPixmap(bitmap);
+        picture->resize(bitmap.size());
+    }
+    setOuterSize(IMGS3->width() * twips::kPerPixel, IMGS3->height() * twips::kPerPixel + 400);
+    TIMCLOSE->start();
+}
+
+// Outer size: the frame and caption bar the window system draws are part of it.
+void FRMSTART::setOuterSize(int widthTwips, int heightTwips)
+{
+    m_outerSizeTwips = QSize(widthTwips, heightTwips);
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    setFixedSize(twips::toPixels(widthTwips) - decorations.width(),
+                 twips::toPixels(heightTwips) - decorations.height());
+}
+
+void FRMSTART::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QTimer::singleShot(0, this, [this] {
+        setOuterSize(m_outerSizeTwips.width(), m_outerSizeTwips.height());
+    });
+}
+
+void FRMSTART::TIMCLOSE_Timer()
+{
+    ++COUNTER;
+    switch (COUNTER) {
+    case 8:
+        IMGS2->show();
+        IMGS1->hide();
+        break;
+    case 9:
+        IMGS3->show();
+        IMGS2->hide();
+        break;
+    case 10:
+        IMGS3->hide();
+        IMGS2->show();
+        break;
+    case 11:
+        IMGS2->hide();
+        IMGS1->show();
+        break;
+    case 25: {
+        TIMCLOSE->stop();
+        // For the moment between the two windows none is on screen; that
+        // moment must not end the program.
+        const bool quitOnLast = QApplication::quitOnLastWindowClosed();
+        QApplication::setQuitOnLastWindowClosed(false);
+        close();
+        m_handOver();
+        QApplication::setQuitOnLastWindowClosed(quitOnLast);
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,110 @@
+// ZORVIPlayer: the splash window first, then the main window with the real
+// media device.
+#include "fonts.h"
+#include "frmstart.h"
+#include "frmzorvi.h"
+#include "gstdevice.h"
+#include "layout.h"
+#include "prompts.h"
+#include "settingsstore.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] =
+    "使い方: zorvi [ファイル]\n"
+    "  ファイル    起動時に再生する MIDI / WAVE / AVI ファイル (空白を含むパスもそのまま)\n"
+    "  --version   バージョンを表示して終了します\n"
+    "  --help      この説明を表示して終了します\n"
+    "\n"
+    "Usage: zorvi [FILE]\n"
+    "  FILE        a MIDI, wave or AVI file to play at start (the whole text after the\n"
+    "              program name is one path, spaces included)\n"
+    "  --version   print the version and exit\n"
+    "  --help      print this help and exit\n"
+    "Settings: $XDG_CONFIG_HOME/ZORVIPlayer (~/.config/ZORVIPlayer).\n"
+    "CD drive: /dev/cdrom, or ZORVI_CD_DEVICE=/dev/sr1 or a .cue image.\n";
+
+// Everything after the program's name, joined with single spaces into the
+// one command-line text.
+QString commandLineText(int argc, char **argv)
+{
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    return words.join(u' ');
+}
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// The device settings: the environment first (tests, odd machines), then the store.
+mci::GstDevice::Options deviceOptions(const SettingsStore &store)
+{
+    mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
+    if (qEnvironmentVariableIsEmpty("ZORVI_CD_DEVICE")) {
+        const QString drive = store.read(layout::kZorviPlayer, layout::kDevice, layout::kCdDrive);
+        if (!drive.isEmpty())
+            options.cdDevice = drive;
+    }
+    if (qEnvironmentVariableIsEmpty("ZORVI_SOUNDFONT")) {
+        const QString soundfont = store.read(layout::kZorviPlayer, layout::kDevice, layout::kSoundfont);
+        if (!soundfont.isEmpty())
+            options.soundfont = soundfont;
+    }
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("ZORVIPlayer 2.50");
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!hasDisplay()) {
+        std::fputs("zorvi: ZORVIPlayer needs a display; without one, run it as: xvfb-run -a zorvi "
+                   "[FILE]\n",
+                   stderr);
+        return 1;
+    }
+
+    // The arguments are the command-line text, never options of Qt's own.
+    const QString commandLine = commandLineText(argc, argv);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZORVIPlayer"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ZORVIPlayer"));
+    QApplication::setApplicationVersion(QStringLiteral("2.50"));
+    installFontSubstitutes();
+
+    SettingsStore store;
+    const mci::GstDevice::Options options = deviceOptions(store);
+    mci::GstDevice::preloadSoundfont(options.soundfont);
+    DialogPrompts prompts;
+    QPointer<FRMZORVI> mainWindow;
+
+    auto *splash = new FRMSTART([&] {
+        mainWindow = new FRMZORVI(std::make_unique<mci::GstDevice>(options), store, prompts);
+        mainWindow->setAttribute(Qt::WA_DeleteOnClose);
+        prompts.setOwner(mainWindow);
+        mainWindow->Form_Load(commandLine);
+        mainWindow->show();
+    });
+    splash->show();
+    const int result = app.exec();
+    delete mainWindow;  // after End, the window is still there
+    return result;
+}

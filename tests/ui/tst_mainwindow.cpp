@@ -1,0 +1,249 @@
+#include "layout.h"
+#include "menutable.h"
+#include "testwindow.h"
+#include "twips.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QTimer>
+
+// The main window on Qt's offscreen platform: its controls as created, the
+// window sizes, the list display and the hidden device commands.
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void controlsAtCreation_data();
+    void controlsAtCreation();
+    void geometryInTwips_data();
+    void geometryInTwips();
+    void frontToBack();
+    void menusAtCreation();
+    void accessibleDescriptions();
+    void windowSizes_data();
+    void windowSizes();
+    void listDisplay_data();
+    void listDisplay();
+    void cdDeviceMode();
+};
+
+void TestMainWindow::controlsAtCreation_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("visible");  // not hidden explicitly
+    QTest::newRow("LBLNUM") << "LBLNUM" << "0" << true;
+    QTest::newRow("LBLMODE") << "LBLMODE" << "WAIT" << true;
+    QTest::newRow("LBLPOS") << "LBLPOS" << "0 : 0" << true;
+    QTest::newRow("LBLTIME") << "LBLTIME" << "" << true;
+    QTest::newRow("LBLFILE") << "LBLFILE" << "" << true;
+    QTest::newRow("LBLPLTIME") << "LBLPLTIME" << "" << true;
+    QTest::newRow("LBLMFILE") << "LBLMFILE" << "ファイル名" << true;
+    QTest::newRow("LBLMNUM") << "LBLMNUM" << "ファイルナンバー" << true;
+    QTest::newRow("LBLGROUP") << "LBLGROUP" << "" << true;
+    QTest::newRow("LBLMGP") << "LBLMGP" << "残り" << true;
+    QTest::newRow("Z shown") << "LBLANIMU0" << "Z" << true;
+    QTest::newRow("O hidden") << "LBLANIMU1" << "O" << false;
+    QTest::newRow("I hidden") << "LBLANIMU4" << "I" << false;
+    QTest::newRow("cmdcast") << "cmdcast" << "指定" << true;
+    QTest::newRow("Command1") << "Command1" << "MCHANGE" << true;
+    QTest::newRow("Command5") << "Command5" << "MMIDIINI" << true;
+}
+
+void TestMainWindow::controlsAtCreation()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(bool, visible);
+    TestWindow t;
+    QWidget *control = t.frm->findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    const QString shown = qobject_cast<QLabel *>(control)
+                              ? qobject_cast<QLabel *>(control)->text()
+                              : qobject_cast<QAbstractButton *>(control)->text();
+    QCOMPARE(shown, text);
+    QCOMPARE(!control->isHidden(), visible);
+}
+
+void TestMainWindow::geometryInTwips_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twipsRect");
+    QTest::newRow("SPNFILE") << "SPNFILE" << QRect(0, 0, 3132, 696);
+    QTest::newRow("SPNMAIN") << "SPNMAIN" << QRect(0, 720, 3132, 1572);
+    QTest::newRow("SPNSWI") << "SPNSWI" << QRect(3240, 2200, 2052, 636);
+    QTest::newRow("LBLFILE") << "LBLFILE" << QRect(960, 72, 2052, 252);
+    QTest::newRow("LBLPOS") << "LBLPOS" << QRect(1560, 240, 1335, 495);
+    QTest::newRow("SPNBAR") << "SPNBAR" << QRect(1440, 720, 132, 264);
+    QTest::newRow("MCIZORVI") << "MCIZORVI" << QRect(565, 75, 2475, 315);
+    QTest::newRow("IMGPLNO") << "IMGPLNO" << QRect(75, 75, 495, 315);
+    QTest::newRow("LSTPATH") << "LSTPATH" << QRect(72, 790, 1884, 1320);
+    QTest::newRow("LSTFILE") << "LSTFILE" << QRect(72, 790, 1884, 1320);
+    QTest::newRow("CMDNUM0 top left") << "CMDNUM0" << QRect(120, 72, 252, 252);
+    QTest::newRow("CMDNUM4 top right") << "CMDNUM4" << QRect(1080, 72, 252, 252);
+    QTest::newRow("CMDNUM5 bottom left") << "CMDNUM5" << QRect(120, 312, 252, 252);
+    QTest::newRow("CMDNUM9 bottom right") << "CMDNUM9" << QRect(1080, 312, 252, 252);
+    QTest::newRow("CMDUP10") << "CMDUP10" << QRect(1320, 72, 372, 252);
+    QTest::newRow("CMDD10") << "CMDD10" << QRect(1320, 312, 372, 252);
+    QTest::newRow("cmdcast") << "cmdcast" << QRect(1700, 72, 252, 504);
+    QTest::newRow("Command4") << "Command4" << QRect(3240, 3120, 1095, 375);
+    QTest::newRow("LBLANIMU3") << "LBLANIMU3" << QRect(2040, 1080, 252, 372);
+}
+
+void TestMainWindow::geometryInTwips()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twipsRect);
+    TestWindow t;
+    QWidget *control = t.frm->findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(control->geometry(), twips::rect(twipsRect.x(), twipsRect.y(), twipsRect.width(),
+                                              twipsRect.height()));
+}
+
+namespace {
+// Index among the parent's children: higher lies further in front.
+int zIndex(const QWidget *w)
+{
+    return int(w->parentWidget()->children().indexOf(const_cast<QWidget *>(w)));
+}
+} // namespace
+
+void TestMainWindow::frontToBack()
+{
+    TestWindow t;
+    const FRMZORVI &f = *t.frm;
+    // The display panel, front to back.
+    const QList<const QWidget *> display = {f.SPNBAR, f.LBLANIMU[4], f.LBLANIMU[0], f.LINANIME,
+                                            f.LBLBAR, f.LBLMGP, f.LBLMODE, f.LBLPOS, f.LBLNUM,
+                                            f.LBLMNUM, f.SPEBACK};
+    for (int i = 0; i + 1 < display.size(); ++i)
+        QVERIFY2(zIndex(display[i]) > zIndex(display[i + 1]), qPrintable(display[i]->objectName()));
+    QVERIFY(zIndex(f.IMGPLNO) > zIndex(f.IMGPLING));
+    QVERIFY(zIndex(f.IMGPLING) > zIndex(f.IMGPLRE));
+    QVERIFY(zIndex(f.LSTFILE) > zIndex(f.LSTPATH));
+    // The developer buttons come after "指定" in the focus order.
+    QCOMPARE(f.cmdcast->nextInFocusChain(), static_cast<QWidget *>(f.CommandButtons[0]));
+}
+
+void TestMainWindow::menusAtCreation()
+{
+    TestWindow t;
+    for (int i = 0; i < menutable::kRowCount; ++i) {
+        const menutable::Row &row = menutable::kRows[i];
+        QAction *action = t.frm->action(QString::fromLatin1(row.name));
+        QVERIFY2(action, row.name);
+        if (*row.caption)
+            QCOMPARE(action->text(), QString::fromUtf8(row.caption));
+        QCOMPARE(action->shortcut(), QKeySequence(QString::fromLatin1(row.shortcut)));
+        QCOMPARE(action->isVisible(), !(row.flags & menutable::Hidden));
+        QCOMPARE(action->isChecked(), (row.flags & menutable::Checked) == menutable::Checked);
+    }
+    // The three start-up captions differ in the character before the digit.
+    QCOMPARE(t.frm->action("MNUUP1")->text(), QString::fromUtf8("データ\uFF0D１"));
+    QCOMPARE(t.frm->action("MNUUP3")->text(), QString::fromUtf8("データ\u30FC３"));
+    QCOMPARE(t.frm->menuBar()->actions().size(), 3);
+}
+
+void TestMainWindow::accessibleDescriptions()
+{
+    TestWindow t;
+    QCOMPARE(t.frm->LBLNUM->accessibleDescription(), QString("ファイルナンバー"));
+    QCOMPARE(t.frm->LBLPLTIME->accessibleDescription(), QString("再生時間"));
+    QCOMPARE(t.frm->LBLTIME->accessibleDescription(), QString("時計"));
+}
+
+void TestMainWindow::windowSizes_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QSize>("outer");
+    QTest::newRow("最小") << "MNUSMALL" << "SMALL" << QSize(3264, 1296);
+    QTest::newRow("標準") << "MNUNOMAL" << "NOMAL" << QSize(3264, 3500);
+    QTest::newRow("最大") << "MNUBIG" << "BIG" << QSize(5412, 3500);
+}
+
+void TestMainWindow::windowSizes()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, word);
+    QFETCH(QSize, outer);
+    TestWindow t;
+    t.frm->action(entry)->trigger();
+    for (const char *size : {"MNUSMALL", "MNUNOMAL", "MNUBIG"})
+        QCOMPARE(t.frm->action(size)->isChecked(), entry == QLatin1String(size));
+    QCOMPARE(t.store.read(u"REGZORVI", u"SET", u"SIZE"), word);
+    // Offscreen windows have no decorations: the window is the outer size.
+    QCOMPARE(t.frm->size(), QSize(twips::toPixels(outer.width()), twips::toPixels(outer.height())));
+
+    // The next start opens at the stored size.
+    TestWindow next;
+    next.store.write(u"REGZORVI", u"SET", u"SIZE", word);
+    next.frm->Form_Load(QString());
+    QVERIFY(next.frm->action(entry)->isChecked());
+    QCOMPARE(next.frm->size(), t.frm->size());
+}
+
+void TestMainWindow::listDisplay_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("fullPathFile");
+    QTest::addColumn<QString>("nameFile");
+    QTest::newRow("entry 3") << "3" << "D:\\MIDI\\C.MID" << "C.MID";
+    QTest::newRow("2.5 shows entry 2") << "2.5" << "D:\\MIDI\\B.MID" << "B.MID";
+    QTest::newRow("beyond the end") << "9" << "" << "";
+}
+
+void TestMainWindow::listDisplay()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, fullPathFile);
+    QFETCH(QString, nameFile);
+    TestWindow t;
+    FRMZORVI &f = *t.frm;
+    for (const char *name : {"0.MID", "A.MID", "B.MID", "C.MID"})
+        f.module1.appendEntry(QStringLiteral("D:\\MIDI\\") + name, name);
+    f.LBLNUM->setText(number);
+
+    f.action("MNUFULL")->trigger();
+    QVERIFY(f.MNUFULL->isChecked() && !f.MNUFILELI->isChecked());
+    QCOMPARE(f.LBLFILE->text(), fullPathFile);
+    QVERIFY(zIndex(f.LSTPATH) > zIndex(f.LSTFILE));
+
+    f.action("MNUFILELI")->trigger();
+    QVERIFY(!f.MNUFULL->isChecked() && f.MNUFILELI->isChecked());
+    QCOMPARE(f.LBLFILE->text(), nameFile);
+    QVERIFY(zIndex(f.LSTFILE) > zIndex(f.LSTPATH));
+    QVERIFY2(t.configDir.isValid() && QDir(t.configDir.path()).entryList(QDir::Files).isEmpty(),
+             "the list display is not stored");
+}
+
+void TestMainWindow::cdDeviceMode()
+{
+    TestWindow t;
+    FRMZORVI &f = *t.frm;
+    f.module1.appendEntry("D:\\Track05.CDA", "Track05.CDA");
+    t.takeJournal();
+    f.MNUCD_Click();
+    QVERIFY(f.MNUCD->isChecked() && !f.MNUNOM->isChecked());
+    QCOMPARE(f.LBLMNUM->text(), QString("トラック"));
+    for (const char *name : {"MNUPLAYING", "MNUFILEL", "MNUSTOP", "MNUSAVE", "MNULOAD"})
+        QVERIFY2(!f.action(name)->isVisible(), name);
+    QCOMPARE(f.size(), QSize(twips::toPixels(3264), twips::toPixels(3552)));
+    QVERIFY(f.MNUBIG->isChecked());
+    QCOMPARE(t.takeJournal().mid(0, 3), QStringList({"DeviceType=CDAudio", "OPEN", "CLOSE"}));
+    QCOMPARE(f.LBLFILE->text(), QString("05"));
+
+    f.MNUNOM_Click();
+    QCOMPARE(t.takeJournal(), QStringList({"CLOSE"}));
+    QCOMPARE(f.LBLMNUM->text(), QString("ファイルナンバー"));
+    for (const char *name : {"MNUPLAYING", "MNUFILEL", "MNUSTOP", "MNUSAVE", "MNULOAD"})
+        QVERIFY2(f.action(name)->isVisible(), name);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
