@@ -1,0 +1,294 @@
+#include "frmstart.h"
+#include "testwindow.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+// The main window's load step, the playlist memories it works with, the
+// splash window's sequence and the close step.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void load_data();
+    void load();
+    void memoryCaptionsAtLoad();
+    void saveMemory_data();
+    void saveMemory();
+    void saveAfterCommandLineStart();
+    void loadMemoryKeepsNumber();
+    void startupChoice_data();
+    void startupChoice();
+    void closeStopsAndClosesDevice();
+    void splashSequence();
+    void splashClosedEarlyHandsNothingOver();
+};
+
+namespace {
+
+using Store = QList<QStringList>;  // {application, section, key, text}
+
+QStringList openWave(const QString &path)
+{
+    return {"DeviceType=WAVEAUDIO", "FileName=" + path, "OPEN", "TimeFormat=0", "Length?"};
+}
+
+// MAUTOSTART: MSTART (its own CLOSE and the opening), MPOSITION, MNUMCMD, PLAY.
+QStringList autostart(const QStringList &opening)
+{
+    return QStringList{"CLOSE"} + opening + QStringList{"TimeFormat=0", "Length?", "PLAY"};
+}
+
+const Store kMemory2 = {
+    {"REGMUSIC", "PATH2", "0", "/m/一.wav"}, {"REGMUSIC", "PATH2", "1", "/m/二.wav"},
+    {"REGMUSIC", "FILE2", "0", "一.wav"}, {"REGMUSIC", "FILE2", "1", "二.wav"},
+    {"REGMUSIC", "DATA2", "NAME", "二つ"},
+};
+
+} // namespace
+
+void TestStartup::load_data()
+{
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QString>("sizeEntry");
+    QTest::addColumn<QString>("startupEntry");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("journal");
+    QTest::addColumn<int>("anime");
+
+    QTest::newRow("empty store") << Store{} << "" << "MNUBIG" << "MNUSTNO" << QStringList{}
+                                 << QStringList{} << 1;
+    QTest::newRow("size NOMAL") << Store{{"REGZORVI", "SET", "SIZE", "NOMAL"}} << "" << "MNUNOMAL"
+                                << "MNUSTNO" << QStringList{} << QStringList{} << 1;
+    QTest::newRow("size SMALL") << Store{{"REGZORVI", "SET", "SIZE", "SMALL"}} << "" << "MNUSMALL"
+                                << "MNUSTNO" << QStringList{} << QStringList{} << 1;
+    QTest::newRow("size small in lower case") << Store{{"REGZORVI", "SET", "SIZE", "small"}} << ""
+                                              << "MNUBIG" << "MNUSTNO" << QStringList{}
+                                              << QStringList{} << 1;
+    QTest::newRow("num 2 loads and plays memory 2")
+        << kMemory2 + Store{{"regzorvi", "start", "num", "2"}} << "" << "MNUBIG" << "MNUUP2"
+        << QStringList{"/m/一.wav", "/m/二.wav"} << autostart(openWave("/m/一.wav")) << 1;
+    QTest::newRow("num 3 with memory 3 empty still autostarts")
+        << Store{{"regzorvi", "start", "num", "3"}} << "" << "MNUBIG" << "MNUUP3" << QStringList{}
+        << autostart({}) << 1;
+    QTest::newRow("num 10 loads nothing") << kMemory2 + Store{{"regzorvi", "start", "num", "10"}}
+                                          << "" << "MNUBIG" << "MNUSTNO" << QStringList{}
+                                          << QStringList{} << 1;
+    QTest::newRow("num not a number loads nothing")
+        << kMemory2 + Store{{"regzorvi", "start", "num", "1e9"}} << "" << "MNUBIG" << "MNUSTNO"
+        << QStringList{} << QStringList{} << 1;
+    QTest::newRow("command line in quotes is kept whole")
+        << Store{} << "\"/m/a b.wav\"" << "MNUBIG" << "MNUSTNO" << QStringList{"\"/m/a b.wav\""}
+        << autostart({}) << 1;
+    QTest::newRow("two words are one entry")
+        << Store{} << "/m/a.wav /m/b.wav" << "MNUBIG" << "MNUSTNO"
+        << QStringList{"/m/a.wav /m/b.wav"} << autostart(openWave("/m/a.wav /m/b.wav")) << 1;
+    QTest::newRow("command line wins over num 2")
+        << kMemory2 + Store{{"regzorvi", "start", "num", "2"}} << "/m/x.wav" << "MNUBIG"
+        << "MNUSTNO" << QStringList{"/m/x.wav"} << autostart(openWave("/m/x.wav")) << 1;
+    QTest::newRow("ANIME 0") << Store{{"REGZORVI", "SET", "ANIME", "0"}} << "" << "MNUBIG"
+                             << "MNUSTNO" << QStringList{} << QStringList{} << 0;
+    QTest::newRow("ANIME 2") << Store{{"REGZORVI", "SET", "ANIME", "2"}} << "" << "MNUBIG"
+                             << "MNUSTNO" << QStringList{} << QStringList{} << 2;
+    QTest::newRow("ANIME not a number") << Store{{"REGZORVI", "SET", "ANIME", "abc"}} << ""
+                                        << "MNUBIG" << "MNUSTNO" << QStringList{}
+                                        << QStringList{} << 1;
+}
+
+void TestStartup::load()
+{
+    QFETCH(Store, store);
+    QFETCH(QString, commandLine);
+    QFETCH(QString, sizeEntry);
+    QFETCH(QString, startupEntry);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, journal);
+    QFETCH(int, anime);
+
+    TestWindow t;
+    for (const QStringList &entry : store)
+        t.store.write(entry[0], entry[1], entry[2], entry[3]);
+    t.frm->Form_Load(commandLine);
+
+    FRMZORVI &f = *t.frm;
+    for (const char *entry : {"MNUSMALL", "MNUNOMAL", "MNUBIG"})
+        QCOMPARE(f.action(entry)->isChecked(), sizeEntry == QLatin1String(entry));
+    for (const char *entry : {"MNUSTNO", "MNUUP1", "MNUUP2", "MNUUP3"})
+        QCOMPARE(f.action(entry)->isChecked(), startupEntry == QLatin1String(entry));
+    QStringList loaded;
+    for (int i = 0; i < f.LSTPATH->count(); ++i)
+        loaded << f.LSTPATH->item(i)->text();
+    QCOMPARE(loaded, paths);
+    QCOMPARE(f.LSTFILE->count(), paths.size());
+    if (!commandLine.isEmpty())
+        QCOMPARE(f.LSTFILE->item(0)->text(), QString("ファイル指定起動"));
+    QCOMPARE(t.takeJournal(), journal);
+    QCOMPARE(int(f.ANIME), anime);
+    // Whatever the stored mode, the animation menu and letters stay as created.
+    QVERIFY(f.MNUZORVI->isChecked());
+    QVERIFY(!f.LBLANIMU[0]->isHidden());
+    QCOMPARE(f.LBLNUM->text(), QString("0"));
+    QCOMPARE(f.module1.LOADFLAG, quint8(0));
+    // The load reads "num" (or not at all) and never writes it.
+    QString storedNum = "absent";
+    for (const QStringList &entry : store)
+        if (entry[2] == "num")
+            storedNum = entry[3];
+    QCOMPARE(t.store.read(u"regzorvi", u"start", u"num", QString("absent")), storedNum);
+}
+
+void TestStartup::memoryCaptionsAtLoad()
+{
+    TestWindow t;
+    t.store.write(u"REGMUSIC", u"DATA1", u"NAME", "ロック & ポップ");
+    t.store.write(u"REGMUSIC", u"DATA2", u"NAME", QString());
+    t.frm->Form_Load(QString());
+    QCOMPARE(t.frm->LIKEIT[0]->text(), QString("ロック && ポップ"));  // "&" shown, not an access key
+    QCOMPARE(t.frm->MNUUP[0]->text(), QString("ロック && ポップ"));
+    QCOMPARE(t.frm->LIKEIT[1]->text(), QString("お気に入り２"));
+    QCOMPARE(t.frm->MNUUP[2]->text(), QString("お気に入り３"));
+}
+
+void TestStartup::saveMemory_data()
+{
+    QTest::addColumn<int>("confirm");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("yes with a name") << int(Prompts::Yes) << "旅の曲" << true << "旅の曲";
+    QTest::newRow("cancel in the name box") << int(Prompts::Yes) << "" << true << "お気に入り２";
+    QTest::newRow("no") << int(Prompts::No) << "unused" << false << "お気に入り２";
+}
+
+void TestStartup::saveMemory()
+{
+    QFETCH(int, confirm);
+    QFETCH(QString, typed);
+    QFETCH(bool, saved);
+    QFETCH(QString, caption);
+    TestWindow t;
+    t.frm->Form_Load(QString());
+    t.setPlaylist(3);
+    t.frm->LBLGROUP->setText("before");
+    t.prompts.answers << confirm;
+    t.prompts.typed << typed;
+
+    t.frm->MNUSAVE_Click(2);
+
+    QCOMPARE(t.prompts.asked.value(0), QString("ファイル|ファイルを保存します。"));
+    QCOMPARE(t.prompts.styles.value(0), Prompts::Style::YesNo);
+    if (saved)
+        QCOMPARE(t.prompts.asked.value(1), QString("input|グループ名を入れてください。"));
+    SettingsStore reread(t.configDir.path());
+    QCOMPARE(reread.read(u"REGMUSIC", u"PATH2", u"2", QString("absent")),
+             saved ? QString("/m/2.WAV") : QString("absent"));
+    QCOMPARE(reread.read(u"REGMUSIC", u"DATA2", u"NAME", QString("absent")),
+             saved ? typed : QString("absent"));
+    QCOMPARE(t.frm->LIKEIT[1]->text(), caption);
+    QCOMPARE(t.frm->MNUUP[1]->text(), caption);
+    QCOMPARE(t.frm->LBLGROUP->text(), QString("before"));
+    QVERIFY(t.takeJournal().isEmpty());
+}
+
+void TestStartup::saveAfterCommandLineStart()
+{
+    TestWindow t;
+    t.frm->Form_Load("/m/曲.wav");
+    t.prompts.typed << "cmd";
+    t.frm->MNUSAVE_Click(1);
+    QCOMPARE(t.store.read(u"REGMUSIC", u"FILE1", u"0"), QString("ファイル指定起動"));
+    QCOMPARE(t.store.read(u"REGMUSIC", u"PATH1", u"0"), QString("/m/曲.wav"));
+}
+
+void TestStartup::loadMemoryKeepsNumber()
+{
+    TestWindow t;
+    for (const QStringList &entry : kMemory2)
+        t.store.write(entry[0], entry[1], entry[2], entry[3]);
+    t.setPlaylist(9);
+    t.frm->LBLNUM->setText("7");
+    t.frm->LIKEIT[1]->trigger();
+    QCOMPARE(t.frm->LSTPATH->count(), 2);
+    QCOMPARE(t.frm->LBLGROUP->text(), QString("二つ"));
+    QCOMPARE(t.frm->module1.LOADFLAG, quint8(1));
+    QCOMPARE(t.frm->LBLNUM->text(), QString("7"));
+    // The reload finds entry 7 missing: it closes the device and opens nothing.
+    t.takeJournal();
+    t.frm->TIMINIT_Timer();
+    QCOMPARE(t.takeJournal(), QStringList({"STOP", "CLOSE", "CLOSE"}));
+    QCOMPARE(t.frm->module1.LOADFLAG, quint8(0));
+}
+
+void TestStartup::startupChoice_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("num");
+    QTest::newRow("データ－１") << "MNUUP1" << "1";
+    QTest::newRow("データ－２") << "MNUUP2" << "2";
+    QTest::newRow("データー３") << "MNUUP3" << "3";
+    QTest::newRow("なし") << "MNUSTNO" << "10";
+}
+
+void TestStartup::startupChoice()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, num);
+    TestWindow t;
+    t.frm->action(entry)->trigger();
+    QCOMPARE(SettingsStore(t.configDir.path()).read(u"REGZORVI", u"START", u"NUM"), num);
+    for (const char *name : {"MNUSTNO", "MNUUP1", "MNUUP2", "MNUUP3"})
+        QCOMPARE(t.frm->action(name)->isChecked(), entry == QLatin1String(name));
+    QCOMPARE(t.frm->LSTPATH->count(), 0);
+    QVERIFY(t.takeJournal().isEmpty());
+}
+
+void TestStartup::closeStopsAndClosesDevice()
+{
+    TestWindow t;
+    t.frm->show();
+    t.takeJournal();
+    t.frm->close();
+    QCOMPARE(t.takeJournal(), QStringList({"STOP", "CLOSE"}));
+}
+
+void TestStartup::splashSequence()
+{
+    int handOvers = 0;
+    QPointer<FRMSTART> splash = new FRMSTART([&] { ++handOvers; });
+    splash->show();
+    splash->TIMCLOSE->stop();  // the test ticks by hand
+    QCOMPARE(splash->windowIcon().cacheKey() != 0, true);
+    QCOMPARE(splash->IMGS1->pixmap().size(), QSize(320, 200));
+    const auto shown = [&] {
+        QString frames;
+        for (QLabel *picture : {splash->IMGS1, splash->IMGS2, splash->IMGS3})
+            frames += picture->isVisible() ? picture->objectName().right(1) : QString();
+        return frames;
+    };
+    const QStringList expected = {"1", "1", "1", "1", "1", "1", "1", "2", "3", "2", "1"};
+    for (int tick = 1; tick <= 24; ++tick) {
+        splash->TIMCLOSE_Timer();
+        QCOMPARE(shown(), expected.value(tick - 1, "1"));
+    }
+    QCOMPARE(handOvers, 0);
+    splash->TIMCLOSE_Timer();
+    QCOMPARE(handOvers, 1);
+    QTRY_VERIFY(splash.isNull());
+}
+
+void TestStartup::splashClosedEarlyHandsNothingOver()
+{
+    int handOvers = 0;
+    QPointer<FRMSTART> splash = new FRMSTART([&] { ++handOvers; });
+    splash->show();
+    splash->close();
+    QTRY_VERIFY(splash.isNull());
+    QCOMPARE(handOvers, 0);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
