@@ -1,5 +1,6 @@
 #include "frmstart.h"
 
+#include "outersize.h"
 #include "pictures.h"
 #include "twips.h"
 
@@ -21,6 +22,7 @@ FRMSTART::FRMSTART(std::function<void()> handOver) : m_handOver(std::move(handOv
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    m_outerSize = new OuterSize(this);
 
     // Back to front, so that the version label lies in front of the pictures.
     const auto makePicture = [this](const char *name, int bitmap, bool shown) {
@@ -63,25 +65,8 @@ void FRMSTART::Form_Load()
         picture->setPixmap(bitmap);
         picture->resize(bitmap.size());
     }
-    setOuterSize(IMGS3->width() * twips::kPerPixel, IMGS3->height() * twips::kPerPixel + 400);
+    m_outerSize->set(IMGS3->width() * twips::kPerPixel, IMGS3->height() * twips::kPerPixel + 400);
     TIMCLOSE->start();
-}
-
-// Outer size: the frame and caption bar the window system draws are part of it.
-void FRMSTART::setOuterSize(int widthTwips, int heightTwips)
-{
-    m_outerSizeTwips = QSize(widthTwips, heightTwips);
-    const QSize decorations = frameGeometry().size() - geometry().size();
-    setFixedSize(twips::toPixels(widthTwips) - decorations.width(),
-                 twips::toPixels(heightTwips) - decorations.height());
-}
-
-void FRMSTART::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    QTimer::singleShot(0, this, [this] {
-        setOuterSize(m_outerSizeTwips.width(), m_outerSizeTwips.height());
-    });
 }
 
 void FRMSTART::TIMCLOSE_Timer()

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 
+class OuterSize;
 class QLabel;
 class QTimer;
 
@@ -25,13 +26,9 @@ public:
     QTimer *TIMCLOSE;
     qint16 COUNTER = 0;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void Form_Load();
-    void setOuterSize(int widthTwips, int heightTwips);
 
     std::function<void()> m_handOver;
-    QSize m_outerSizeTwips;
+    OuterSize *m_outerSize;
 };

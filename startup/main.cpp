@@ -3,7 +3,7 @@
 #include "fonts.h"
 #include "frmstart.h"
 #include "frmzorvi.h"
-#include "gstdevice.h"
+#include "gstreamerdevice.h"
 #include "layout.h"
 #include "prompts.h"
 #include "settingsstore.h"

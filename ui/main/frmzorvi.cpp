@@ -106,6 +106,7 @@ FRMZORVI::FRMZORVI(std::unique_ptr<mci::MciDevice> device, SettingsStore &store,
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(QFont(kGothic, 9));
     setWindowIcon(pictures::programIcon());
+    m_outerSize = new OuterSize(this);
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

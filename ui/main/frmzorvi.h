@@ -2,6 +2,7 @@
 
 #include "controls.h"
 #include "module1.h"
+#include "outersize.h"
 #include "poller.h"
 
 #include <QHash>
@@ -120,7 +121,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void buildFilePanel();
@@ -153,6 +153,6 @@ private:
     SettingsStore &m_store;
     Prompts &m_prompts;
     QHash<QString, QAction *> m_actions;
-    QSize m_outerSizeTwips;
+    OuterSize *m_outerSize;
     int m_iconNumber = 0;
 };

@@ -105,23 +105,9 @@ void FRMZORVI::setSizeChecks(QAction *checked)
         entry->setChecked(entry == checked);
 }
 
-// The outer size includes the frame and title bar that the window system
-// draws; the client part is what remains of it.
 void FRMZORVI::setOuterSize(int widthTwips, int heightTwips)
 {
-    m_outerSizeTwips = QSize(widthTwips, heightTwips);
-    const QSize decorations = frameGeometry().size() - geometry().size();
-    setFixedSize(twips::toPixels(widthTwips) - decorations.width(),
-                 twips::toPixels(heightTwips) - decorations.height());
-}
-
-// The decorations are known only once the window is on screen.
-void FRMZORVI::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    QTimer::singleShot(0, this, [this] {
-        setOuterSize(m_outerSizeTwips.width(), m_outerSizeTwips.height());
-    });
+    m_outerSize->set(widthTwips, heightTwips);
 }
 
 void FRMZORVI::MNUSMALL_Click()

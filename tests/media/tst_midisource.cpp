@@ -1,0 +1,170 @@
+// The sound of a MIDI file as the device renders it, pulled from an appsink
+// as fast as it comes, and the soundfont bank that lends the synthesizer.
+
+#include "handles.h"
+#include "midisource.h"
+#include "smfreader.h"
+#include "soundfontbank.h"
+#include "testmedia.h"
+
+#include <QTest>
+
+#include <gst/app/gstappsink.h>
+
+#include <cmath>
+
+using namespace mci::gst;
+
+namespace {
+
+const QString kSoundfont = QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2");
+constexpr std::chrono::seconds kPatience(10);
+
+struct Rendered
+{
+    qint64 frames = 0;
+    double rms = 0;
+    bool ended = false;
+};
+
+// appsrc ! appsink, as fast as the source renders.
+class Harness
+{
+public:
+    explicit Harness(MidiSource &source) : m_pipeline(gst_pipeline_new(nullptr))
+    {
+        gst_object_ref_sink(m_pipeline.get());
+        ElementPtr src = source.makeElement();
+        ElementPtr sink = makeElement("appsink");
+        g_object_set(sink.get(), "sync", FALSE, nullptr);
+        gst_bin_add_many(GST_BIN(m_pipeline.get()), src.get(), sink.get(), nullptr);
+        gst_element_link(src.get(), sink.get());
+        m_sink = GST_APP_SINK(sink.get());
+        gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
+    }
+
+    // Up to `maxFrames` frames, or to the end of the stream.
+    Rendered pull(qint64 maxFrames = std::numeric_limits<qint64>::max())
+    {
+        Rendered result;
+        double sumOfSquares = 0;
+        while (result.frames < maxFrames) {
+            SamplePtr sample(gst_app_sink_try_pull_sample(m_sink, 5 * GST_SECOND));
+            if (!sample) {
+                result.ended = gst_app_sink_is_eos(m_sink);
+                break;
+            }
+            GstMapInfo map;
+            GstBuffer *buffer = gst_sample_get_buffer(sample.get());
+            gst_buffer_map(buffer, &map, GST_MAP_READ);
+            const auto *samples = reinterpret_cast<const qint16 *>(map.data);
+            for (gsize i = 0; i < map.size / 2; ++i)
+                sumOfSquares += double(samples[i]) * samples[i];
+            result.frames += qint64(map.size / 4);
+            gst_buffer_unmap(buffer, &map);
+        }
+        if (result.frames > 0)
+            result.rms = std::sqrt(sumOfSquares / double(2 * result.frames)) / 32768;
+        return result;
+    }
+
+    bool rewind()
+    {
+        return gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
+    }
+
+private:
+    PipelinePtr m_pipeline;
+    GstAppSink *m_sink = nullptr;  // owned by the pipeline
+};
+
+qint64 framesFor(qint64 lengthUs)
+{
+    return (lengthUs * 44100 + 500000) / 1000000;
+}
+
+} // namespace
+
+class TestMidiSource : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void rendersTheWholeSequence_data();
+    void rendersTheWholeSequence();
+    void rewindStartsTheSequenceAgain();
+    void soundfontIsLoadedOnceAndLent();
+};
+
+void TestMidiSource::initTestCase()
+{
+    gst_init(nullptr, nullptr);
+    soundfonts::preload(kSoundfont);
+}
+
+void TestMidiSource::rendersTheWholeSequence_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("tempoChangeAtNote");
+    QTest::newRow("format 0") << 0 << -1;
+    QTest::newRow("format 0, tempo change") << 0 << 2;
+    QTest::newRow("format 1, tempo change") << 1 << 1;
+}
+
+// Exactly the sequence's length of sound, and sound it is, not silence.
+void TestMidiSource::rendersTheWholeSequence()
+{
+    QFETCH(int, format);
+    QFETCH(int, tempoChangeAtNote);
+    qint64 lengthUs = 0;
+    const QByteArray smf = testmedia::midiBytes({.format = format, .tempoChangeAtNote = tempoChangeAtNote}, &lengthUs);
+    QCOMPARE(readSmf(smf)->lengthUs, lengthUs);
+    soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
+    QVERIFY(borrowed.lease);
+    MidiSource source(smf, lengthUs, std::move(borrowed.lease));
+    Harness harness(source);
+
+    const Rendered rendered = harness.pull();
+    QVERIFY(rendered.ended);
+    QCOMPARE(rendered.frames, framesFor(lengthUs));
+    QVERIFY2(rendered.rms > 0.001, qPrintable(QString::number(rendered.rms)));
+}
+
+void TestMidiSource::rewindStartsTheSequenceAgain()
+{
+    qint64 lengthUs = 0;
+    const QByteArray smf = testmedia::midiBytes({}, &lengthUs);
+    soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
+    QVERIFY(borrowed.lease);
+    MidiSource source(smf, lengthUs, std::move(borrowed.lease));
+    Harness harness(source);
+
+    QVERIFY(harness.pull(framesFor(lengthUs) / 2).frames > 0);
+    QVERIFY(harness.rewind());
+    const Rendered again = harness.pull();
+    QVERIFY(again.ended);
+    QCOMPARE(again.frames, framesFor(lengthUs));
+    QVERIFY(again.rms > 0.001);
+}
+
+// Lent one at a time, the same synthesizer comes back each time; only a
+// second borrower at the same moment gets (and loads) another.
+void TestMidiSource::soundfontIsLoadedOnceAndLent()
+{
+    fluid_synth_t *first = nullptr;
+    {
+        soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
+        QVERIFY(borrowed.lease);
+        first = borrowed.lease.synth();
+    }
+    soundfonts::Borrowed again = soundfonts::borrow(kSoundfont, kPatience);
+    QCOMPARE(again.lease.synth(), first);
+
+    soundfonts::Borrowed meanwhile = soundfonts::borrow(kSoundfont, kPatience);
+    QVERIFY(meanwhile.lease);
+    QVERIFY(meanwhile.lease.synth() != first);
+}
+
+QTEST_GUILESS_MAIN(TestMidiSource)
+#include "tst_midisource.moc"

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs a program on a virtual X server of its own with a window manager, so
+# that its windows get real frames and title bars as on a desktop. The
+# program starts once the window manager has announced itself (10 s at most).
+exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+    openbox --sm-disable >/dev/null 2>&1 &
+    wm=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.1
+    done
+    "$@"
+    rc=$?
+    kill $wm 2>/dev/null
+    exit $rc' with-window-manager "$@"

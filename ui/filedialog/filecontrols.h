@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QComboBox>
+#include <QList>
+#include <QListWidget>
+#include <QString>
+
+// The three browsing controls of the file selection dialog, in the manner of
+// the classic drive, folder and file list boxes: each has a current value
+// (drive, folder path, folder and pattern) that the dialog's handlers set.
+
+// One entry of the drive list: a mounted volume or the home folder.
+struct Drive
+{
+    QString root;   // the folder the folder list opens for this drive
+    QString label;  // what the drive list shows
+};
+
+class DriveListBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit DriveListBox(QWidget *parent = nullptr);
+
+    // The mounted volumes, readable or not, sorted by root, and the home
+    // folder when no volume has it as its root.
+    static QList<Drive> systemDrives();
+
+    // Replaces the entries and shows the one holding the folder. Neither
+    // emits driveChanged.
+    void setDrives(const QList<Drive> &drives, const QString &folder);
+    void showDriveOf(const QString &folder);
+
+    // The root of the drive shown; empty text when there is none.
+    QString drive() const;
+
+Q_SIGNALS:
+    // The user (or code) chose another entry.
+    void driveChanged();
+};
+
+// The folder list: the current folder's path from the root down, then its
+// subfolders. Activating an entry (double-click, Enter) opens that folder.
+class DirListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit DirListBox(QWidget *parent = nullptr);
+
+    QString path() const { return m_path; }
+    // Opens the folder and emits pathChanged; a path that is not an existing
+    // folder changes nothing and gives false. A folder whose subfolders
+    // cannot be read shows none.
+    bool setPath(const QString &folder);
+
+Q_SIGNALS:
+    void pathChanged();
+
+private:
+    void fill();
+    void addEntry(const QIcon &icon, const QString &text, const QString &path, int level);
+    void openEntry(QListWidgetItem *item);
+
+    QString m_path;
+};
+
+// The file list: the names of the files in one folder that match a pattern
+// of wildcards separated by ";". Every change of folder or pattern lists
+// the folder again.
+class FileListBox : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget *parent = nullptr);
+
+    QString path() const { return m_path; }
+    void setPath(const QString &folder);
+    QString pattern() const { return m_pattern; }
+    void setPattern(const QString &pattern);
+    void refresh();
+
+    // The names listed, in list order.
+    QStringList fileNames() const;
+
+private:
+    QString m_path;
+    QString m_pattern = QStringLiteral("*.*");
+};
+
+// The texts of a list's entries in order.
+QStringList itemTexts(const QListWidget *list);

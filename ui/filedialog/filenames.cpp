@@ -1,0 +1,97 @@
+#include "filenames.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace filenames {
+
+QString joinPath(const QString &folder, const QString &name)
+{
+    if (folder.endsWith(u'/'))
+        return folder + name;
+    return folder + u'/' + name;
+}
+
+namespace {
+
+bool sameLetter(QChar a, QChar b)
+{
+    return a == b || a.toCaseFolded() == b.toCaseFolded();
+}
+
+// One wildcard pattern against the whole name. On a mismatch the last "*"
+// takes one more character and the match goes on from there; this never
+// needs more than one retry point, so long names cost no backtracking.
+bool matchesWildcard(QStringView wildcard, QStringView name)
+{
+    qsizetype w = 0, n = 0;
+    qsizetype starAt = -1, resumeAt = 0;
+    while (n < name.size()) {
+        if (w < wildcard.size() && wildcard[w] == u'*') {
+            starAt = w++;
+            resumeAt = n;
+        } else if (w < wildcard.size()
+                   && (wildcard[w] == u'?' || sameLetter(wildcard[w], name[n]))) {
+            ++w;
+            ++n;
+        } else if (starAt >= 0) {
+            w = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (w < wildcard.size() && wildcard[w] == u'*')
+        ++w;
+    return w == wildcard.size();
+}
+
+} // namespace
+
+bool matchesPattern(QStringView pattern, QStringView name)
+{
+    for (QStringView wildcard : pattern.tokenize(u';', Qt::SkipEmptyParts)) {
+        if (matchesWildcard(wildcard, name))
+            return true;
+    }
+    return false;
+}
+
+void sortNames(QStringList &names)
+{
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+}
+
+QStringList matchingFiles(const QString &folder, QStringView pattern)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (matchesPattern(pattern, name))
+            names.append(name);
+    }
+    sortNames(names);
+    return names;
+}
+
+QStringList subfolders(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    sortNames(names);
+    return names;
+}
+
+bool canList(const QString &folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+} // namespace filenames

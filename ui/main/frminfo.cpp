@@ -1,0 +1,112 @@
+// The About box: its controls in twips, front to back as listed.
+#include "frminfo.h"
+
+#include "frmzorvi.h"
+#include "pictures.h"
+#include "twips.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
+const QString kMincho = QStringLiteral("ＭＳ Ｐ明朝");
+
+QFont minchoFont(double points)
+{
+    QFont font(kMincho);
+    font.setPointSizeF(points);
+    return font;
+}
+
+QLabel *addLabel(QWidget *parent, const char *name, const QRect &place, const QString &caption,
+                 double minchoPoints)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(place);
+    label->setFont(minchoFont(minchoPoints));
+    return label;
+}
+
+void bringToFront(QWidget *window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace
+
+FRMINFO::FRMINFO(FRMZORVI &main) : QDialog(&main)
+{
+    setObjectName(QStringLiteral("FRMINFO"));
+    setWindowTitle(QStringLiteral("バージョン情報"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(pictures::programIcon());
+    QFont font(kGothic);
+    font.setPointSizeF(10.5);
+    setFont(font);
+    setFixedSize(twips::toPixels(3300), twips::toPixels(1620));
+
+    // Created back to front, so that each lies in front of those before it.
+    Shape1 = new QFrame(this);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(twips::rect(0, 0, 3252, 1212));
+    Shape1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Shape1->setLineWidth(1);
+    QPalette outline = Shape1->palette();
+    outline.setColor(QPalette::WindowText, Qt::black);
+    Shape1->setPalette(outline);
+    // A drawn outline only: clicks go to whatever lies behind it.
+    Shape1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    IMGICO = new QLabel(this);
+    IMGICO->setObjectName(QStringLiteral("IMGICO"));
+    IMGICO->setGeometry(twips::rect(120, 120, 480, 480));
+    IMGICO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    IMGICO->setPixmap(QPixmap::fromImage(pictures::programIconImage(32)));
+
+    // Transparent: no background of its own, the window shows through.
+    LBLCINFO = addLabel(this, "LBLCINFO", twips::rect(600, 120, 2532, 372),
+                        QStringLiteral("ZORVIPlayer Ver2.5"), 13.5);
+    Label1 = addLabel(this, "Label1", twips::rect(240, 600, 2892, 252),
+                      QStringLiteral("Linux 版 Qt 6 / GStreamer 使用"), 10.5);
+    Label2 = addLabel(this, "Label2", twips::rect(840, 840, 1812, 252),
+                      QStringLiteral("© ZORVI 開発チーム"), 10.5);
+    for (QLabel *label : {IMGICO, LBLCINFO, Label1, Label2})
+        label->setFocusPolicy(Qt::NoFocus);
+
+    CMDOK = new QPushButton(QStringLiteral("OK"), this);
+    CMDOK->setObjectName(QStringLiteral("CMDOK"));
+    CMDOK->setGeometry(twips::rect(960, 1320, 1332, 252));
+    CMDOK->setDefault(true);
+    CMDOK->setFocus();
+
+    connect(CMDOK, &QPushButton::clicked, this, &FRMINFO::CMDOK_Click);
+}
+
+FRMINFO *FRMINFO::open(FRMZORVI &main)
+{
+    // A closed one is hidden at once but deleted only later.
+    for (FRMINFO *box : main.findChildren<FRMINFO *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (box->isVisible()) {
+            bringToFront(box);
+            return box;
+        }
+    }
+    auto *box = new FRMINFO(main);
+    box->show();
+    box->activateWindow();
+    return box;
+}
+
+void FRMINFO::CMDOK_Click()
+{
+    close();
+}
