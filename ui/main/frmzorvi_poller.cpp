@@ -20,7 +20,7 @@ void FRMZORVI::TIMMODE_Timer()
         showMode(*view);
     if (MCIZORVI->mode() == mci::ModePlaying)
         showPlayingProgress();
-    LBLTIME->setText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    LBLTIME->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
     if (MCIZORVI->deviceType() == kCdAudio)
         LBLFILE->setText(QStringLiteral("音楽ＣＤ ") + QString::number(MCIZORVI->track()));
 }
