@@ -98,6 +98,7 @@ private Q_SLOTS:
 
     void cdTracksShareTheDiscTimeScale();
     void cdPlaysTheChosenTrack();
+    void cdDataLostWhilePlayingFailsThePlay();
 
     void videoWindowLivesWithTheMedium();
     void closedDeviceAcceptsOnlyStopAndClose();
@@ -379,6 +380,27 @@ void TestGstDevice::cdPlaysTheChosenTrack()
     QCOMPARE(other.control.error(), 0);
     other.command("PLAY");
     QCOMPARE(other.control.error(), int(mci::ErrBadTrack));
+}
+
+// The disc image loses its data after OPEN: the play that was accepted ends
+// with Done 8 and Error set to the stream failure.
+void TestGstDevice::cdDataLostWhilePlayingFailsThePlay()
+{
+    QTemporaryDir dir;
+    const testmedia::CdImage disc = testmedia::writeCdImage(dir.path(), QStringLiteral("fading"), {40, 200});
+    mci::GstDevice::Options settings = options();
+    settings.cdDevice = disc.cuePath;
+    Player player(settings);
+    player.open(QStringLiteral("CDAudio"), QString(), 2);
+    QCOMPARE(player.control.error(), 0);
+    QVERIFY(QFile::resize(disc.binPath, 2352 * 41));
+
+    player.command("PLAY");
+    QCOMPARE(player.control.error(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int>{mci::NotifyFailure}, kPatienceMs);
+    QCOMPARE(player.control.error(), int(mci::ErrStream));
+    QCOMPARE(player.control.mode(), int(mci::ModeStopped));
+    QCOMPARE(player.ended.size(), 0);
 }
 
 // ---- The video window and the closed device --------------------------------

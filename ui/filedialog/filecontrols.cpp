@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int kIndentPixels = 8;
-constexpr int kLevelRole = Qt::UserRole + 1;  // the folder list's depth of an entry
-constexpr int kPathRole = Qt::UserRole;        // the full path behind an entry
+constexpr int kLevelRole = Qt::UserRole + 1; // the folder list's depth of an entry
+constexpr int kPathRole = Qt::UserRole; // the full path behind an entry
 
 QString driveLabel(const QStorageInfo &volume)
 {
@@ -30,7 +30,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
+        const QModelIndex &index) const override
     {
         QStyleOptionViewItem shifted(option);
         shifted.rect.setLeft(option.rect.left() + indent(index));
@@ -71,17 +71,16 @@ QList<Drive> DriveListBox::systemDrives()
 {
     QList<Drive> drives;
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        const bool known = std::any_of(drives.cbegin(), drives.cend(), [&](const Drive &d) {
-            return d.root == volume.rootPath();
-        });
+        const bool known = std::any_of(drives.cbegin(), drives.cend(),
+            [&](const Drive &d) { return d.root == volume.rootPath(); });
         if (!known)
             drives.append({volume.rootPath(), driveLabel(volume)});
     }
     std::sort(drives.begin(), drives.end(),
-              [](const Drive &a, const Drive &b) { return a.root < b.root; });
+        [](const Drive &a, const Drive &b) { return a.root < b.root; });
     const QString home = QDir::homePath();
-    const bool homeIsVolume = std::any_of(drives.cbegin(), drives.cend(),
-                                          [&](const Drive &d) { return d.root == home; });
+    const bool homeIsVolume = std::any_of(
+        drives.cbegin(), drives.cend(), [&](const Drive &d) { return d.root == home; });
     if (!homeIsVolume)
         drives.append({home, home + QStringLiteral(" [ホーム]")});
     return drives;
@@ -196,8 +195,8 @@ void FileListBox::setPattern(const QString &pattern)
 
 void FileListBox::refresh()
 {
-    const QStringList names =
-        m_path.isEmpty() ? QStringList() : filenames::matchingFiles(m_path, m_pattern);
+    const QStringList names
+        = m_path.isEmpty() ? QStringList() : filenames::matchingFiles(m_path, m_pattern);
     setUpdatesEnabled(false);
     clear();
     addItems(names);

@@ -33,7 +33,7 @@ bool matchesWildcard(QStringView wildcard, QStringView name)
             starAt = w++;
             resumeAt = n;
         } else if (w < wildcard.size()
-                   && (wildcard[w] == u'?' || sameLetter(wildcard[w], name[n]))) {
+            && (wildcard[w] == u'?' || sameLetter(wildcard[w], name[n]))) {
             ++w;
             ++n;
         } else if (starAt >= 0) {

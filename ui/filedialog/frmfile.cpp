@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <iterator>
 
 namespace {
 
@@ -37,8 +38,9 @@ int selectedIndex(const QListWidget *list)
 } // namespace
 
 FRMFILE::FRMFILE(FRMZORVI &main)
-    : QWidget(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                         | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QWidget(&main,
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+            | Qt::MSWindowsFixedSizeDialogHint),
       m_main(main)
 {
     setObjectName(QStringLiteral("FRMFILE"));
@@ -106,7 +108,7 @@ void FRMFILE::buildBrowsers()
     CMBPAT->setObjectName(QStringLiteral("CMBPAT"));
     CMBPAT->setGeometry(twips::rect(0, 3240, 3852, 276));
     CMBPAT->addItems({QStringLiteral("*.MID;*.WAV;*.AVI"), QStringLiteral("*.WAV"),
-                      QStringLiteral("*.AVI"), QStringLiteral("*.MID")});
+        QStringLiteral("*.AVI"), QStringLiteral("*.MID")});
     // No entry is chosen until Form_Load chooses the first, so that choice
     // is a change like any other and lists the folder with it.
     CMBPAT->setCurrentIndex(-1);
@@ -129,8 +131,8 @@ QPushButton *FRMFILE::addButton(const char *name, const QString &caption, QRect 
 {
     auto *button = new QPushButton(caption, this);
     button->setObjectName(QLatin1String(name));
-    button->setGeometry(twips::rect(twipsRect.x(), twipsRect.y(), twipsRect.width(),
-                                    twipsRect.height()));
+    button->setGeometry(
+        twips::rect(twipsRect.x(), twipsRect.y(), twipsRect.width(), twipsRect.height()));
     button->setAutoDefault(false);
     return button;
 }
@@ -144,16 +146,16 @@ void FRMFILE::buildButtons()
     CMDDEL = addButton("CMDDEL", QStringLiteral("<=全削除"), QRect(3024, 3516, 852, 372));
     CMDOK = addButton("CMDOK", QStringLiteral("決定"), QRect(0, 3888, 972, 372));
     CMDCANCEL = addButton("CMDCANCEL", QStringLiteral("キャンセル"), QRect(972, 3888, 1092, 372));
-    CMDCOUNT = addButton("CMDCOUNT", QStringLiteral("指定ファイル数"), QRect(2064, 3888, 1812, 372));
+    CMDCOUNT
+        = addButton("CMDCOUNT", QStringLiteral("指定ファイル数"), QRect(2064, 3888, 1812, 372));
 }
 
 void FRMFILE::setTabOrders()
 {
-    const QWidget *const order[] = {DirFILE, FilFILE,   DrvFILE, CMBPAT,    LSTPATH,
-                                    LSTFILE, CMDCHANGE, CMDCOUNT, CMDOK,    CMDCANCEL,
-                                    CMDDEL,  CMDPLUS,   CMDDE,   CMDADD};
+    QWidget *const order[] = {DirFILE, FilFILE, DrvFILE, CMBPAT, LSTPATH, LSTFILE, CMDCHANGE,
+        CMDCOUNT, CMDOK, CMDCANCEL, CMDDEL, CMDPLUS, CMDDE, CMDADD};
     for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void FRMFILE::connectHandlers()
@@ -197,7 +199,7 @@ void FRMFILE::DrvFILE_Change()
     if (filenames::canList(root) && DirFILE->setPath(root))
         return;
     m_main.prompts().messageBox(QStringLiteral("デバイスの準備ができてませんよ。"),
-                                Prompts::Style::Ok, QStringLiteral("ふぁいる指定"));
+        Prompts::Style::Ok, QStringLiteral("ふぁいる指定"));
 }
 
 void FRMFILE::DirFILE_Change()
@@ -313,9 +315,9 @@ void FRMFILE::CMDCHANGE_Click()
 
 void FRMFILE::CMDCOUNT_Click()
 {
-    m_main.prompts().messageBox(QString::number(LSTFILE->count())
-                                    + QStringLiteral("個指定されています。"),
-                                Prompts::Style::Ok, QStringLiteral("ファイル指定"));
+    m_main.prompts().messageBox(
+        QString::number(LSTFILE->count()) + QStringLiteral("個指定されています。"),
+        Prompts::Style::Ok, QStringLiteral("ファイル指定"));
 }
 
 // --- Leaving ------------------------------------------------------------------
@@ -324,12 +326,12 @@ void FRMFILE::CMDCOUNT_Click()
 // the main window's deferred reload opens it.
 void FRMFILE::handOverPlaylist()
 {
-    const int n = LSTFILE->count();
+    // The pair always has the same length; the names' count decides.
+    const QStringList names = itemTexts(LSTFILE);
     m_main.LSTFILE->clear();
     m_main.LSTPATH->clear();
-    QStringList names = itemTexts(LSTFILE), paths = itemTexts(LSTPATH);
-    m_main.LSTFILE->addItems(names.mid(0, n));
-    m_main.LSTPATH->addItems(paths.mid(0, n));
+    m_main.LSTFILE->addItems(names);
+    m_main.LSTPATH->addItems(itemTexts(LSTPATH).mid(0, names.size()));
     m_main.LBLNUM->setText(QStringLiteral("0"));
 }
 

@@ -7,6 +7,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -20,6 +22,20 @@ QFont minchoFont(double points)
     return font;
 }
 
+// The faces that stand in for the window's fonts can run wider than those
+// it was drawn with. A caption that would be cut at its label's edge is set
+// a little closer instead, down to 90 % of its letter advance.
+void fitCaption(QLabel *label)
+{
+    const int wide = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    if (wide <= label->width())
+        return;
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::PercentageSpacing,
+                          std::max(90.0, std::floor(100.0 * label->width() / wide)));
+    label->setFont(font);
+}
+
 QLabel *addLabel(QWidget *parent, const char *name, const QRect &place, const QString &caption,
                  double minchoPoints)
 {
@@ -27,6 +43,7 @@ QLabel *addLabel(QWidget *parent, const char *name, const QRect &place, const QS
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(place);
     label->setFont(minchoFont(minchoPoints));
+    fitCaption(label);
     return label;
 }
 
@@ -76,9 +93,9 @@ FRMINFO::FRMINFO(FRMZORVI &main) : QDialog(&main)
     LBLCINFO = addLabel(this, "LBLCINFO", twips::rect(600, 120, 2532, 372),
                         QStringLiteral("ZORVIPlayer Ver2.5"), 13.5);
     Label1 = addLabel(this, "Label1", twips::rect(240, 600, 2892, 252),
-                      QStringLiteral("Linux 版 Qt 6 / GStreamer 使用"), 10.5);
+                      QStringLiteral("Linux 版 (Qt 6 / GStreamer)"), 10.5);
     Label2 = addLabel(this, "Label2", twips::rect(840, 840, 1812, 252),
-                      QStringLiteral("© ZORVI 開発チーム"), 10.5);
+                      QStringLiteral("© ZORVI 開発班"), 10.5);
     for (QLabel *label : {IMGICO, LBLCINFO, Label1, Label2})
         label->setFocusPolicy(Qt::NoFocus);
 

@@ -20,6 +20,7 @@ void FRMZORVI::TIMMODE_Timer()
         showMode(*view);
     if (MCIZORVI->mode() == mci::ModePlaying)
         showPlayingProgress();
+    // Hours and minutes: seconds do not fit the narrow label in the IPA face.
     LBLTIME->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
     if (MCIZORVI->deviceType() == kCdAudio)
         LBLFILE->setText(QStringLiteral("音楽ＣＤ ") + QString::number(MCIZORVI->track()));
