@@ -135,7 +135,7 @@ FRMJAMP::FRMJAMP(FRMZORVI &main) : QDialog(&main), m_main(main)
     LBLCNUM->setGeometry(twips::rect(0, 0, 732, 252));
 
     QWidget::setTabOrder(TXTJAMP, CMDJAMP);
-    ;
+    TXTJAMP->setFocus();
 
     connect(CMDJAMP, &QPushButton::clicked, this, &FRMJAMP::CMDJAMP_Click);
 }
