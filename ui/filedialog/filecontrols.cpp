@@ -197,10 +197,8 @@ void FileListBox::refresh()
 {
     const QStringList names
         = m_path.isEmpty() ? QStringList() : filenames::matchingFiles(m_path, m_pattern);
-    setUpdatesEnabled(false);
     clear();
     addItems(names);
-    setUpdatesEnabled(true);
 }
 
 QStringList FileListBox::fileNames() const

@@ -348,6 +348,7 @@ void FRMZORVI::connectHandlers()
     connect(MCIZORVI, &MMControl::NextClick, this, &FRMZORVI::MCIZORVI_NextClick);
     connect(MCIZORVI, &MMControl::StopClick, this, &FRMZORVI::MCIZORVI_StopClick);
     connect(IMGPLRE, &PictureBox::clicked, this, &FRMZORVI::IMGPLRE_Click);
+    connect(cmdcast, &QPushButton::clicked, this, &FRMZORVI::CMDCAST_Click);
 
     for (int k = 0; k < 10; ++k)
         connect(CMDNUM[k], &QAbstractButton::clicked, this, [this, k] { CMDNUM_Click(k); });
@@ -377,6 +378,9 @@ void FRMZORVI::connectHandlers()
     onMenu("MNUANINO", [this] { MNUANINO_Click(); });
     onMenu("MNUSTNO", [this] { MNUSTNO_Click(); });
     onMenu("GETNUM", [this] { GETNUM_Click(); });
+    onMenu("MNUHELP", [this] { MNUHELP_Click(); });
+    onMenu("MNUUSER", [this] { MNUUSER_Click(); });
+    onMenu("MNUFILEL", [this] { MNUFILEL_Click(); });
     onMenu("MNUSMALL", [this] { MNUSMALL_Click(); });
     onMenu("MNUNOMAL", [this] { MNUNOMAL_Click(); });
     onMenu("MNUBIG", [this] { MNUBIG_Click(); });

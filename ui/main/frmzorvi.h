@@ -113,6 +113,10 @@ public:
     void MNUPLAY_Click();
     void GETNUM_Click();
     void MNUEND_Click();
+    void MNUHELP_Click();
+    void MNUUSER_Click();
+    void CMDCAST_Click();
+    void MNUFILEL_Click();
 
     // The bar's width in twips as last set, fractions included.
     double barWidthTwips() const { return SPNBAR->widthTwips(); }

@@ -2,6 +2,10 @@
 // device commands, the playlist memories and the small menu commands.
 #include "frmzorvi.h"
 
+#include "frmfile.h"
+#include "frminfo.h"
+#include "frmjamp.h"
+#include "helpwindow.h"
 #include "layout.h"
 #include "memories.h"
 #include "mmcontrol.h"
@@ -231,4 +235,24 @@ void FRMZORVI::GETNUM_Click()
     const QString text = count != 0 ? QString::number(count) + QStringLiteral("曲選択されています。")
                                     : QStringLiteral("曲は選択されていません。");
     m_prompts.messageBox(text, Prompts::Style::Ok, QStringLiteral("システム"));
+}
+
+void FRMZORVI::MNUHELP_Click()
+{
+    HelpWindow::showContents(*this);
+}
+
+void FRMZORVI::MNUUSER_Click()
+{
+    FRMINFO::open(*this);
+}
+
+void FRMZORVI::CMDCAST_Click()
+{
+    FRMJAMP::open(*this);
+}
+
+void FRMZORVI::MNUFILEL_Click()
+{
+    FRMFILE::open(*this);
 }
