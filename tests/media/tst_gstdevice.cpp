@@ -149,8 +149,8 @@ void TestGstDevice::initTestCase()
         medium(QStringLiteral("WAVEAUDIO"), testmedia::writeTruncatedWav(dir, QStringLiteral("cut.wav"), 600, cutAt),
                testmedia::wavLengthMs(cutAt - 44));
 
-    const auto addMidi = [&](const QString &name, const testmedia::MidiSpec &spec) {
-        const testmedia::MidiFile file = testmedia::writeMidi(dir, name + QStringLiteral(".mid"), spec);
+    const auto addMidi = [&](const QString &name, const testmedia::MidiSong &song) {
+        const testmedia::MidiFile file = testmedia::writeMidi(dir, name + QStringLiteral(".mid"), song);
         m_media[name] = medium(QStringLiteral("SEQUENCER"), file.path, file.lengthMs);
     };
     // 300 ms a note, then 100 ms a note: 500 ms.

@@ -65,9 +65,9 @@ void TestSmfReader::lengthCountsEveryTempo_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<qint64>("lengthUs");
 
-    const auto fixture = [](const char *name, const testmedia::MidiSpec &spec) {
+    const auto fixture = [](const char *name, const testmedia::MidiSong &song) {
         qint64 lengthUs = 0;
-        const QByteArray file = testmedia::midiBytes(spec, &lengthUs);
+        const QByteArray file = testmedia::midiBytes(song, &lengthUs);
         QTest::newRow(name) << file << lengthUs;
     };
     fixture("format 0", {.format = 0});

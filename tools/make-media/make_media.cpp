@@ -9,9 +9,9 @@
 namespace {
 
 // A little tune: eight notes with a tempo change half-way, about 3 s.
-testmedia::MidiSpec demoTune()
+testmedia::MidiSong demoTune()
 {
-    testmedia::MidiSpec spec;
+    testmedia::MidiSong spec;
     spec.notes = 8;
     spec.noteTicks = 480;
     spec.tempoUs = 400000;

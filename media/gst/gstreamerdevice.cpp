@@ -1,0 +1,647 @@
+#include "gstreamerdevice.h"
+
+#include "cdtoc.h"
+#include "handles.h"
+#include "mcierrors.h"
+#include "midisource.h"
+#include "pipelines.h"
+#include "smfreader.h"
+#include "soundfontbank.h"
+#include "videowindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <gst/video/video.h>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace mci {
+
+using namespace gst;
+using std::chrono::steady_clock;
+
+namespace {
+
+// How long "OPEN" may take before it gives up with ErrOpenTimeout.
+constexpr std::chrono::milliseconds kOpenPatience(5000);
+constexpr qint64 kMaxMidiBytes = 16 * 1024 * 1024;
+
+qint32 nsToMs(gint64 ns)
+{
+    return qint32((ns + GST_MSECOND / 2) / GST_MSECOND);
+}
+
+std::chrono::milliseconds remaining(steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+bool startGstreamer()
+{
+    static const bool started = [] {
+        GError *raw = nullptr;
+        const bool ok = gst_init_check(nullptr, nullptr, &raw);
+        ErrorPtr error(raw);
+        if (!ok)
+            qWarning("ZORVIPlayer: GStreamer could not start: %s", error ? error->message : "");
+        return ok;
+    }();
+    return started;
+}
+
+// Deletes a QObject from the event loop: the bus watch may be the sender of
+// the signal whose receiver closes the device.
+struct LaterDelete
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+QString errorText(GstMessage *message)
+{
+    GError *raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    ErrorPtr error(raw);
+    return error ? QString::fromUtf8(error->message) : QString();
+}
+
+} // namespace
+
+struct GstDevice::Medium
+{
+    Kind kind = Kind::WaveAudio;
+    QString name;  // the file, or the CD device, for messages
+    qint32 lengthMs = 0;
+    CdToc toc;
+    int cdTrack = 0;  // the track the CD pipeline is on
+    bool hasVideo = false;
+
+    int mode = ModeStopped;
+    bool playActive = false;  // a play() whose end or failure is still to be reported
+    bool atEnd = false;       // the medium (the track, for CD) has played to its end
+    bool broken = false;      // the stream failed; only a new "OPEN" helps
+    mutable qint32 lastPositionMs = 0;
+
+    // Used by the streaming threads, so they outlive the pipeline.
+    std::unique_ptr<MidiSource> midi;
+    std::unique_ptr<VideoWindow> window;
+    BusPtr bus;
+    std::unique_ptr<QSocketNotifier, LaterDelete> busWatch;
+    PipelinePtr pipeline;  // declared last: brought down first
+
+    ~Medium()
+    {
+        if (busWatch)
+            busWatch->setEnabled(false);
+    }
+
+    qint32 startMs() const { return kind == Kind::CdAudio ? toc.trackStartMs(cdTrack) : 0; }
+    qint32 spanMs() const { return kind == Kind::CdAudio ? toc.trackLengthMs(cdTrack) : lengthMs; }
+};
+
+GstDevice::Options GstDevice::Options::fromEnvironment()
+{
+    Options options;
+    const QString cdDevice = qEnvironmentVariable("ZORVI_CD_DEVICE");
+    if (!cdDevice.isEmpty())
+        options.cdDevice = cdDevice;
+    options.fakeSinks = qEnvironmentVariable("ZORVI_FAKE_SINKS") == u"1";
+    return options;
+}
+
+GstDevice::GstDevice(QObject *parent) : GstDevice(Options::fromEnvironment(), parent) {}
+
+GstDevice::GstDevice(Options options, QObject *parent) : MciDevice(parent), m_options(std::move(options))
+{
+    startGstreamer();
+}
+
+GstDevice::~GstDevice()
+{
+    close();
+}
+
+void GstDevice::preloadSoundfont(const QString &path)
+{
+    soundfonts::preload(path);
+}
+
+void GstDevice::setFirstAudioBufferHook(std::function<void()> hook)
+{
+    m_firstAudioBufferHook = std::move(hook);
+}
+
+// ---- Opening ---------------------------------------------------------------
+
+std::optional<GstDevice::Kind> GstDevice::kindOf(const QString &deviceType)
+{
+    static const struct
+    {
+        const char *name;
+        Kind kind;
+    } kinds[] = {{"SEQUENCER", Kind::Sequencer},
+                 {"WAVEAUDIO", Kind::WaveAudio},
+                 {"AVIVideo", Kind::AviVideo},
+                 {"CDAudio", Kind::CdAudio}};
+    for (const auto &entry : kinds) {
+        if (deviceType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.kind;
+    }
+    return std::nullopt;
+}
+
+// Every element a kind of medium is built from, checked before building so
+// that a missing one is named. (Decoders inside an AVI file are found by
+// decodebin; a missing one fails the open as an undecodable file.)
+std::vector<const char *> GstDevice::elementsFor(Kind kind) const
+{
+    std::vector<const char *> names = {"audioconvert", "audioresample",
+                                       m_options.fakeSinks ? "fakesink" : "autoaudiosink"};
+    switch (kind) {
+    case Kind::Sequencer:
+        names.push_back("appsrc");
+        break;
+    case Kind::WaveAudio:
+        names.insert(names.end(), {"filesrc", "wavparse"});
+        break;
+    case Kind::AviVideo:
+        names.insert(names.end(), {"filesrc", "decodebin", "avidemux", "videoconvert", "appsink"});
+        break;
+    case Kind::CdAudio:
+        names.push_back("cdiocddasrc");
+        break;
+    }
+    return names;
+}
+
+AudioOutput GstDevice::audioOutput() const
+{
+    return {m_options.fakeSinks, m_firstAudioBufferHook};
+}
+
+int GstDevice::open(const QString &deviceType, const QString &fileName)
+{
+    close();
+    const std::optional<Kind> kind = kindOf(deviceType);
+    if (!kind)
+        return ErrUnknownDeviceType;
+    if (!startGstreamer() || !haveElements(elementsFor(*kind)))
+        return ErrMissingElement;
+    const Deadline deadline = steady_clock::now() + kOpenPatience;
+    auto medium = std::make_unique<Medium>();
+    medium->kind = *kind;
+    int error = *kind == Kind::CdAudio ? prepareCd(*medium) : prepareFile(*medium, fileName, deadline);
+    if (error == NoError && !medium->pipeline)
+        error = ErrMissingElement;
+    if (error == NoError)
+        error = preroll(*medium, deadline);
+    if (error == NoError)
+        error = measure(*medium);
+    if (error != NoError)
+        return error;  // the half-made medium goes with its pipeline
+    m_medium = std::move(medium);
+    watchBus();
+    return NoError;
+}
+
+// Names outside the file system (an address, pipeline text) are simply
+// files that do not exist; the path reaches GStreamer only as a location.
+int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline deadline)
+{
+    const QFileInfo info(fileName);
+    if (fileName.isEmpty() || !info.isFile() || !info.isReadable())
+        return ErrFileNotFound;
+    QFile probe(info.absoluteFilePath());
+    if (!probe.open(QIODevice::ReadOnly))
+        return ErrFileNotFound;
+    probe.close();
+    if (info.size() == 0)
+        return medium.kind == Kind::Sequencer ? ErrBadMidi : ErrCannotOpen;
+
+    medium.name = info.absoluteFilePath();
+    const QByteArray location = QFile::encodeName(medium.name);
+    switch (medium.kind) {
+    case Kind::Sequencer:
+        return prepareMidi(medium, deadline);
+    case Kind::WaveAudio:
+        medium.pipeline = wavePipeline(location, audioOutput());
+        break;
+    case Kind::AviVideo:
+        medium.window = std::make_unique<VideoWindow>(info.fileName());
+        medium.pipeline = aviPipeline(location, audioOutput(), &medium.window->frames());
+        break;
+    case Kind::CdAudio:
+        return ErrUnknownDeviceType;
+    }
+    return NoError;
+}
+
+int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
+{
+    const QString &path = medium.name;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ErrFileNotFound;
+    QString why = QStringLiteral("larger than any MIDI file");
+    const QByteArray smf = file.size() <= kMaxMidiBytes ? file.readAll() : QByteArray();
+    const std::optional<SmfInfo> info = smf.isEmpty() ? std::nullopt : readSmf(smf, &why);
+    if (!info) {
+        qWarning("ZORVIPlayer: %s is not a standard MIDI file: %s", qUtf8Printable(path), qUtf8Printable(why));
+        return ErrBadMidi;
+    }
+    soundfonts::Borrowed borrowed = soundfonts::borrow(m_options.soundfont, remaining(deadline));
+    switch (borrowed.outcome) {
+    case soundfonts::Borrowed::Outcome::Ready:
+        break;
+    case soundfonts::Borrowed::Outcome::TimedOut:
+        qWarning("ZORVIPlayer: the soundfont %s is still loading", qUtf8Printable(m_options.soundfont));
+        return ErrOpenTimeout;
+    case soundfonts::Borrowed::Outcome::Missing:
+        qWarning("ZORVIPlayer: cannot load the soundfont %s: %s", qUtf8Printable(m_options.soundfont),
+                 qUtf8Printable(borrowed.problem));
+        return ErrNoSoundfont;
+    }
+    medium.lengthMs = info->lengthMs();
+    medium.midi = std::make_unique<MidiSource>(smf, info->lengthUs, std::move(borrowed.lease));
+    medium.pipeline = midiPipeline(medium.midi->makeElement(), audioOutput());
+    return NoError;
+}
+
+int GstDevice::trackToPlay() const
+{
+    if (m_chosenTrack == 0)
+        return m_medium->toc.firstAudioTrack();
+    return m_chosenTrack;
+}
+
+int GstDevice::prepareCd(Medium &medium)
+{
+    // A disc image is named by its path; make it absolute, as libcdio and
+    // the source element may resolve it at different times.
+    const QFileInfo info(m_options.cdDevice);
+    medium.name = info.isFile() ? info.absoluteFilePath() : m_options.cdDevice;
+    QString why;
+    if (!readCdToc(medium.name, &medium.toc, &why)) {
+        qWarning("ZORVIPlayer: no audio CD in %s: %s", qUtf8Printable(medium.name), qUtf8Printable(why));
+        return ErrNoCdDrive;
+    }
+    const int firstAudio = medium.toc.firstAudioTrack();
+    if (firstAudio == 0) {
+        qWarning("ZORVIPlayer: the disc in %s has no audio tracks", qUtf8Printable(medium.name));
+        return ErrNoCdDrive;
+    }
+    medium.cdTrack = medium.toc.hasAudioTrack(m_chosenTrack) ? m_chosenTrack : firstAudio;
+    medium.lengthMs = medium.toc.lengthMs();
+    medium.pipeline = cdPipeline(QFile::encodeName(medium.name), medium.cdTrack, audioOutput());
+    return NoError;
+}
+
+namespace {
+
+int openErrorOf(GstMessage *message, bool cd)
+{
+    GError *raw = nullptr;
+    gst_message_parse_error(message, &raw, nullptr);
+    ErrorPtr error(raw);
+    const bool resource = error && error->domain == GST_RESOURCE_ERROR;
+    if (cd)
+        return resource ? ErrNoCdDrive : ErrCannotOpen;
+    if (resource && (error->code == GST_RESOURCE_ERROR_NOT_FOUND || error->code == GST_RESOURCE_ERROR_OPEN_READ))
+        return ErrFileNotFound;
+    return ErrCannotOpen;
+}
+
+} // namespace
+
+// Brings the pipeline to PAUSED and waits, within the deadline, until every
+// sink holds its first buffer (or the stream ended first) or it fails.
+int GstDevice::preroll(Medium &medium, Deadline deadline)
+{
+    GstElement *pipeline = medium.pipeline.get();
+    medium.bus.reset(gst_element_get_bus(pipeline));
+    const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    const bool cd = medium.kind == Kind::CdAudio;
+    if (change == GST_STATE_CHANGE_SUCCESS)
+        return NoError;
+    if (change == GST_STATE_CHANGE_FAILURE) {
+        MessagePtr error(gst_bus_pop_filtered(medium.bus.get(), GST_MESSAGE_ERROR));
+        if (error) {
+            qWarning("ZORVIPlayer: cannot open %s: %s", qUtf8Printable(medium.name), qUtf8Printable(errorText(error.get())));
+            return openErrorOf(error.get(), cd);
+        }
+        qWarning("ZORVIPlayer: cannot open %s", qUtf8Printable(medium.name));
+        return cd ? ErrNoCdDrive : ErrCannotOpen;
+    }
+    for (;;) {
+        MessagePtr message(gst_bus_timed_pop_filtered(medium.bus.get(),
+                                                      GST_MSECOND * GstClockTime(remaining(deadline).count()),
+                                                      GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE)));
+        if (!message) {
+            qWarning("ZORVIPlayer: opening %s took too long", qUtf8Printable(medium.name));
+            return ErrOpenTimeout;
+        }
+        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
+            qWarning("ZORVIPlayer: cannot open %s: %s", qUtf8Printable(medium.name),
+                     qUtf8Printable(errorText(message.get())));
+            return openErrorOf(message.get(), cd);
+        }
+        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline))
+            return NoError;
+    }
+}
+
+namespace {
+
+QSize clipSize(GstElement *pipeline)
+{
+    ElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline), kVideoSinkName));
+    PadPtr pad(sink ? gst_element_get_static_pad(sink.get(), "sink") : nullptr);
+    CapsPtr caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
+    GstVideoInfo info;
+    if (!caps || !gst_video_info_from_caps(&info, caps.get()))
+        return {};
+    const int width = GST_VIDEO_INFO_PAR_D(&info) > 0
+        ? int(gst_util_uint64_scale_int(guint64(GST_VIDEO_INFO_WIDTH(&info)), GST_VIDEO_INFO_PAR_N(&info),
+                                        GST_VIDEO_INFO_PAR_D(&info)))
+        : GST_VIDEO_INFO_WIDTH(&info);
+    return QSize(width, GST_VIDEO_INFO_HEIGHT(&info));
+}
+
+} // namespace
+
+// The length of a file medium is what the demuxer reports once prerolled;
+// a file that prerolls without any length (a header with no samples) has
+// nothing to play.
+int GstDevice::measure(Medium &medium)
+{
+    if (medium.kind == Kind::AviVideo) {
+        const QSize size = clipSize(medium.pipeline.get());
+        medium.hasVideo = size.isValid();
+        medium.window->setClipSize(size);
+    }
+    if (medium.kind != Kind::WaveAudio && medium.kind != Kind::AviVideo)
+        return NoError;
+    gint64 duration = 0;
+    if (!gst_element_query_duration(medium.pipeline.get(), GST_FORMAT_TIME, &duration) || duration <= 0) {
+        qWarning("ZORVIPlayer: cannot open %s: it holds nothing to play", qUtf8Printable(medium.name));
+        return ErrCannotOpen;
+    }
+    medium.lengthMs = nsToMs(duration);
+    return NoError;
+}
+
+void GstDevice::watchBus()
+{
+    GPollFD fd;
+    gst_bus_get_pollfd(m_medium->bus.get(), &fd);
+    m_medium->busWatch.reset(new QSocketNotifier(fd.fd, QSocketNotifier::Read, this));
+    connect(m_medium->busWatch.get(), &QSocketNotifier::activated, this, &GstDevice::drainBus);
+}
+
+// ---- Bus -------------------------------------------------------------------
+
+// Handles what the pipeline posted. After a report the rest waits for the
+// next wake-up: the report's receivers may have closed the device.
+void GstDevice::drainBus()
+{
+    while (m_medium) {
+        MessagePtr message(gst_bus_pop(m_medium->bus.get()));
+        if (!message || report(message.get()))
+            return;
+    }
+}
+
+// Returns true when it emitted playEnded() or playFailed().
+bool GstDevice::report(GstMessage *message)
+{
+    Medium &medium = *m_medium;
+    switch (GST_MESSAGE_TYPE(message)) {
+    case GST_MESSAGE_EOS:
+        if (!medium.playActive)
+            return false;
+        medium.atEnd = true;
+        medium.playActive = false;
+        medium.mode = ModeStopped;
+        Q_EMIT playEnded();
+        return true;
+    case GST_MESSAGE_ERROR:
+        noteStreamError(message);
+        if (!medium.playActive)
+            return false;
+        medium.playActive = false;
+        medium.mode = ModeStopped;
+        Q_EMIT playFailed(ErrStream);
+        return true;
+    case GST_MESSAGE_LATENCY:
+        gst_bin_recalculate_latency(GST_BIN(medium.pipeline.get()));
+        return false;
+    default:
+        return false;
+    }
+}
+
+// The first error of a failing stream is the one worth a line on stderr;
+// the elements downstream of it follow with their own.
+void GstDevice::noteStreamError(GstMessage *message)
+{
+    Medium &medium = *m_medium;
+    if (!medium.broken)
+        qWarning("ZORVIPlayer: playing %s failed: %s", qUtf8Printable(medium.name), qUtf8Printable(errorText(message)));
+    medium.broken = true;
+}
+
+// A command takes what is already on the bus into account without reporting
+// it: the play it would have been reported for is over. `endCounts` says
+// whether an end of stream still describes where the pipeline is (it does
+// not after a flushing seek).
+void GstDevice::absorbPendingMessages(bool endCounts)
+{
+    Medium &medium = *m_medium;
+    while (MessagePtr message{gst_bus_pop(medium.bus.get())}) {
+        switch (GST_MESSAGE_TYPE(message.get())) {
+        case GST_MESSAGE_EOS:
+            medium.atEnd = medium.atEnd || endCounts;
+            break;
+        case GST_MESSAGE_ERROR:
+            noteStreamError(message.get());
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// A play() from the end of the medium plays nothing and ends at once; the
+// end is still reported from the event loop, not from inside play().
+void GstDevice::finishPlayLater()
+{
+    QTimer::singleShot(0, this, [this, serial = m_playSerial] {
+        if (!m_medium || serial != m_playSerial || !m_medium->playActive)
+            return;
+        m_medium->playActive = false;
+        m_medium->mode = ModeStopped;
+        Q_EMIT playEnded();
+    });
+}
+
+// ---- Commands --------------------------------------------------------------
+
+int GstDevice::play()
+{
+    if (!m_medium)
+        return ErrNotOpen;
+    Medium &medium = *m_medium;
+    absorbPendingMessages(true);
+    if (medium.broken)
+        return ErrStream;
+    if (medium.kind == Kind::CdAudio) {
+        const int error = goToTrack(trackToPlay());
+        if (error != NoError)
+            return error;
+    }
+    ++m_playSerial;
+    medium.playActive = true;
+    medium.mode = ModePlaying;
+    if (medium.atEnd) {
+        finishPlayLater();
+        return NoError;
+    }
+    if (gst_element_set_state(medium.pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        medium.playActive = false;
+        medium.mode = ModeStopped;
+        return ErrStream;
+    }
+    if (medium.hasVideo)
+        medium.window->show();
+    return NoError;
+}
+
+int GstDevice::pause()
+{
+    if (!m_medium)
+        return ErrNotOpen;
+    Medium &medium = *m_medium;
+    if (medium.mode != ModePlaying)
+        return NoError;
+    medium.lastPositionMs = position() - medium.startMs();
+    if (gst_element_set_state(medium.pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+        return ErrStream;
+    medium.mode = ModePaused;
+    return NoError;
+}
+
+int GstDevice::stop()
+{
+    if (!m_medium)
+        return NoError;
+    Medium &medium = *m_medium;
+    medium.playActive = false;
+    medium.mode = ModeStopped;
+    if (!medium.broken && !rewind())
+        medium.broken = true;
+    return NoError;
+}
+
+int GstDevice::close()
+{
+    m_medium.reset();
+    return NoError;
+}
+
+// Back to the start of the medium (of the track, for CD: in the source's
+// normal mode time 0 is the start of the current track), paused.
+bool GstDevice::rewind()
+{
+    Medium &medium = *m_medium;
+    GstElement *pipeline = medium.pipeline.get();
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    const bool sought = gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
+    absorbPendingMessages(false);
+    medium.atEnd = false;
+    medium.lastPositionMs = 0;
+    return sought;
+}
+
+// Moves the CD pipeline to the start of `track` when it is on another one.
+int GstDevice::goToTrack(int track)
+{
+    Medium &medium = *m_medium;
+    if (!medium.toc.hasAudioTrack(track))
+        return ErrBadTrack;
+    if (track == medium.cdTrack)
+        return NoError;
+    GstElement *pipeline = medium.pipeline.get();
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    const bool sought = gst_element_seek(pipeline, 1.0, gst_format_get_by_nick("track"), GST_SEEK_FLAG_FLUSH,
+                                         GST_SEEK_TYPE_SET, track - 1, GST_SEEK_TYPE_NONE, -1);
+    absorbPendingMessages(false);
+    if (!sought) {
+        medium.broken = true;
+        return ErrStream;
+    }
+    medium.cdTrack = track;
+    medium.atEnd = false;
+    medium.lastPositionMs = 0;
+    return NoError;
+}
+
+// ---- Queries ---------------------------------------------------------------
+
+int GstDevice::mode() const
+{
+    return m_medium ? m_medium->mode : ModeNotOpen;
+}
+
+qint32 GstDevice::length() const
+{
+    return m_medium ? m_medium->lengthMs : 0;
+}
+
+// While stopped the position is exactly the start, after the end exactly the
+// end; in between it is the pipeline's, which moves with the sink's clock.
+qint32 GstDevice::position() const
+{
+    if (!m_medium)
+        return 0;
+    const Medium &medium = *m_medium;
+    if (medium.atEnd)
+        return medium.startMs() + medium.spanMs();
+    if (medium.mode == ModeStopped)
+        return medium.startMs();
+    gint64 ns = 0;
+    if (medium.mode == ModePlaying && gst_element_query_position(medium.pipeline.get(), GST_FORMAT_TIME, &ns))
+        medium.lastPositionMs = std::clamp(nsToMs(ns), 0, medium.spanMs());
+    return medium.startMs() + medium.lastPositionMs;
+}
+
+int GstDevice::setTrack(qint32 track)
+{
+    if (m_medium && m_medium->kind == Kind::CdAudio && !m_medium->toc.hasAudioTrack(track))
+        return ErrBadTrack;
+    m_chosenTrack = track;
+    return NoError;
+}
+
+// Media other than CD audio are one track, number 1.
+qint32 GstDevice::trackLength(qint32 track) const
+{
+    if (!m_medium)
+        return 0;
+    if (m_medium->kind == Kind::CdAudio)
+        return m_medium->toc.trackLengthMs(track);
+    return track == 1 ? m_medium->lengthMs : 0;
+}
+
+qint32 GstDevice::trackPosition(qint32 track) const
+{
+    if (!m_medium || m_medium->kind != Kind::CdAudio)
+        return 0;
+    return m_medium->toc.trackStartMs(track);
+}
+
+} // namespace mci

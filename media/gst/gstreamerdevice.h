@@ -1,0 +1,104 @@
+#pragma once
+
+#include "mcidevice.h"
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <optional>
+#include <vector>
+
+typedef struct _GstMessage GstMessage;
+
+namespace mci::gst {
+struct AudioOutput;
+}
+
+namespace mci {
+
+// The media device on GStreamer: "SEQUENCER" (standard MIDI files through
+// FluidSynth), "WAVEAUDIO" (.WAV), "AVIVideo" (.AVI, pictures in a window of
+// its own) and "CDAudio" (a CD drive or a cue sheet image, through libcdio).
+//
+// Everything runs on the user-interface thread except GStreamer's streaming
+// threads and the soundfont loader. The device learns what happened on a
+// pipeline from its bus, which it watches through the bus's poll descriptor
+// with a QSocketNotifier, so playEnded() and playFailed() are emitted from
+// the event loop. A closed device holds no pipeline, file or audio device.
+class GstDevice : public MciDevice
+{
+    Q_OBJECT
+public:
+    struct Options
+    {
+        QString soundfont = QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2");
+        QString cdDevice = QStringLiteral("/dev/cdrom");  // a drive, or a .cue image
+        bool fakeSinks = false;  // sound to fakesink sync=true: real time, no sound device
+
+        // The defaults, overridden by ZORVI_CD_DEVICE and ZORVI_FAKE_SINKS=1.
+        static Options fromEnvironment();
+    };
+
+    explicit GstDevice(QObject *parent = nullptr);  // with Options::fromEnvironment()
+    explicit GstDevice(Options options, QObject *parent = nullptr);
+    ~GstDevice() override;
+
+    // Starts loading a soundfont on a worker thread and returns at once. The
+    // program calls this at start-up; a "SEQUENCER" open waits for the load
+    // if it is still running, and every later open reuses the loaded font.
+    static void preloadSoundfont(const QString &path);
+
+    // Instrumentation for the benchmark: `hook` runs on a streaming thread
+    // when the first buffer of each medium opened from now on reaches the
+    // audio sink (during "OPEN", as the pipeline prerolls).
+    void setFirstAudioBufferHook(std::function<void()> hook);
+
+    int open(const QString &deviceType, const QString &fileName) override;
+    int play() override;
+    int pause() override;
+    int stop() override;
+    int close() override;
+
+    int mode() const override;
+    qint32 length() const override;
+    qint32 position() const override;
+
+    int setTrack(qint32 track) override;
+    qint32 trackLength(qint32 track) const override;
+    qint32 trackPosition(qint32 track) const override;
+
+private:
+    enum class Kind { Sequencer, WaveAudio, AviVideo, CdAudio };
+    struct Medium;
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    static std::optional<Kind> kindOf(const QString &deviceType);
+    std::vector<const char *> elementsFor(Kind kind) const;
+    gst::AudioOutput audioOutput() const;
+    int prepareFile(Medium &medium, const QString &fileName, Deadline deadline);
+    int prepareMidi(Medium &medium, Deadline deadline);
+    int prepareCd(Medium &medium);
+    int preroll(Medium &medium, Deadline deadline);
+    int measure(Medium &medium);
+    void watchBus();
+
+    void drainBus();
+    bool report(GstMessage *message);
+    void noteStreamError(GstMessage *message);
+    void absorbPendingMessages(bool endCounts);
+    void finishPlayLater();
+    bool rewind();
+    int goToTrack(int track);
+    int trackToPlay() const;
+
+    Options m_options;
+    std::function<void()> m_firstAudioBufferHook;
+    qint32 m_chosenTrack = 0;  // "Track"; 0 until chosen, which plays the first audio track
+    quint64 m_playSerial = 0;  // tells a queued report which play() it belongs to
+    std::unique_ptr<Medium> m_medium;
+};
+
+} // namespace mci

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "handles.h"
+#include "soundfontbank.h"
+
+#include <QByteArray>
+
+#include <gst/app/gstappsrc.h>
+
+#include <memory>
+#include <mutex>
+
+typedef struct _fluid_player_t fluid_player_t;
+
+namespace mci::gst {
+
+// The sound of a standard MIDI file: FluidSynth's file player on a borrowed
+// synthesizer, rendered on demand into an appsrc as 10 ms buffers of 16-bit
+// stereo. The stream ends exactly at the sequence's length as read from the
+// file, so the length the device reports and the sound agree.
+//
+// The appsrc calls back on its streaming thread with this object as user
+// data, so a MidiSource must outlive the pipeline that holds its element.
+class MidiSource
+{
+public:
+    MidiSource(QByteArray smf, qint64 lengthUs, SynthLease lease);
+    ~MidiSource();
+    MidiSource(const MidiSource &) = delete;
+    MidiSource &operator=(const MidiSource &) = delete;
+
+    // The configured appsrc; once per source.
+    ElementPtr makeElement();
+
+private:
+    struct PlayerDelete
+    {
+        void operator()(fluid_player_t *player) const;
+    };
+
+    static void onNeedData(GstAppSrc *src, guint length, gpointer self);
+    static gboolean onSeekData(GstAppSrc *src, guint64 offset, gpointer self);
+    bool rewind();
+    void pushNextBuffer(GstAppSrc *src);
+
+    std::mutex m_mutex;  // the streaming thread renders, a flushing seek rewinds
+    const QByteArray m_smf;
+    const qint64 m_totalFrames;
+    qint64 m_renderedFrames = 0;
+    SynthLease m_lease;
+    std::unique_ptr<fluid_player_t, PlayerDelete> m_player;  // declared after the lease: goes first
+};
+
+} // namespace mci::gst

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "handles.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace mci::gst {
+
+class FrameSlot;
+
+// Where a pipeline sends its sound. Every pipeline ends in
+// audioconvert ! audioresample ! <sink>; the sink is autoaudiosink, or
+// fakesink sync=true (which keeps real time without a sound device) for
+// tests and when no sound device can be opened.
+struct AudioOutput
+{
+    bool fakeSink = false;
+    // Instrumentation: called on a streaming thread when the first buffer
+    // reaches the sink.
+    std::function<void()> onFirstBuffer;
+};
+
+// Checks that every named element is installed; reports the first missing
+// one on stderr and returns false.
+bool haveElements(const std::vector<const char *> &factories);
+
+// Every pipeline below is built element by element: a path is only ever
+// a filesrc "location" or a cdiocddasrc "device", never parsed as a URI or
+// as a pipeline description. Each returns null if an element cannot be made.
+PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output);
+PipelinePtr midiPipeline(ElementPtr source, const AudioOutput &output);
+PipelinePtr cdPipeline(const QByteArray &device, int track, const AudioOutput &output);
+// The streams of an AVI file are linked as decodebin finds them: sound to
+// the audio output, pictures to an appsink named "videosink" feeding `frames`.
+PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, FrameSlot *frames);
+
+inline constexpr const char *kVideoSinkName = "videosink";
+inline constexpr const char *kCdSourceName = "cdsource";
+
+} // namespace mci::gst

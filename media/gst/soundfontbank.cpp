@@ -1,0 +1,246 @@
+#include "soundfontbank.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fluidsynth.h>
+
+#include <future>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace mci::gst {
+
+namespace {
+
+constexpr int kSampleRate = 44100;
+
+struct SettingsDelete
+{
+    void operator()(fluid_settings_t *settings) const { delete_fluid_settings(settings); }
+};
+struct SynthDelete
+{
+    void operator()(fluid_synth_t *synth) const { delete_fluid_synth(synth); }
+};
+
+// FluidSynth prints its own complaints to stderr; the device reports
+// problems itself, in one line, so the library is kept quiet.
+void quietFluidLog(int, const char *, void *) {}
+
+void silenceFluidLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, quietFluidLog, nullptr);
+    });
+}
+
+} // namespace
+
+struct LoadedSynth
+{
+    // The synthesizer keeps a pointer to its settings: synth goes first.
+    std::unique_ptr<fluid_settings_t, SettingsDelete> settings;
+    std::unique_ptr<fluid_synth_t, SynthDelete> synth;
+    QString path;
+};
+
+namespace {
+
+struct LoadResult
+{
+    std::shared_ptr<LoadedSynth> synth;
+    QString problem;
+};
+
+// A SoundFont is a RIFF file of form "sfbk". Anything else is refused here:
+// the synthesizer's other loaders print their own complaints about it.
+bool looksLikeSoundfont(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "sfbk";
+}
+
+LoadResult loadSoundfont(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        return {nullptr, QStringLiteral("no readable file")};
+    if (!looksLikeSoundfont(path))
+        return {nullptr, QStringLiteral("not a SoundFont 2 file")};
+    auto loaded = std::make_shared<LoadedSynth>();
+    loaded->path = path;
+    loaded->settings.reset(new_fluid_settings());
+    if (!loaded->settings)
+        return {nullptr, QStringLiteral("out of memory")};
+    fluid_settings_t *settings = loaded->settings.get();
+    fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
+    // The player advances with the samples rendered, not with the wall
+    // clock: the MIDI pipeline renders on demand and the sink keeps time.
+    fluid_settings_setstr(settings, "player.timing-source", "sample");
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
+    loaded->synth.reset(new_fluid_synth(settings));
+    if (!loaded->synth)
+        return {nullptr, QStringLiteral("the synthesizer could not start")};
+    if (fluid_synth_sfload(loaded->synth.get(), QFile::encodeName(path).constData(), 1) == FLUID_FAILED)
+        return {nullptr, QStringLiteral("not a SoundFont 2 file")};
+    return {loaded, {}};
+}
+
+class Bank
+{
+public:
+    static Bank &instance()
+    {
+        static Bank bank;
+        return bank;
+    }
+
+    void preload(const QString &path)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_loads[path].empty())
+            startLoadLocked(path);
+    }
+
+    soundfonts::Borrowed borrow(const QString &path, std::chrono::milliseconds patience)
+    {
+        std::shared_ptr<Load> load = claimLoad(path);
+        using Outcome = soundfonts::Borrowed::Outcome;
+        if (load->result.wait_for(patience) != std::future_status::ready) {
+            release(load);
+            return {{}, Outcome::TimedOut, {}};
+        }
+        const LoadResult &result = load->result.get();
+        if (!result.synth) {
+            forget(path, load);
+            return {{}, Outcome::Missing, result.problem};
+        }
+        return {SynthLease(result.synth), Outcome::Ready, {}};
+    }
+
+    void giveBack(LoadedSynth &synth)
+    {
+        fluid_synth_system_reset(synth.synth.get());
+        std::lock_guard lock(m_mutex);
+        for (const std::shared_ptr<Load> &load : m_loads[synth.path]) {
+            if (load->loaded() == &synth)
+                load->claimed = false;
+        }
+    }
+
+private:
+    struct Load
+    {
+        std::shared_future<LoadResult> result;
+        bool claimed = false;
+
+        const LoadedSynth *loaded() const
+        {
+            if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                return nullptr;
+            return result.get().synth.get();
+        }
+    };
+
+    Bank() { silenceFluidLog(); }
+
+    std::shared_ptr<Load> startLoadLocked(const QString &path)
+    {
+        auto load = std::make_shared<Load>();
+        load->result = std::async(std::launch::async, loadSoundfont, path).share();
+        m_loads[path].push_back(load);
+        return load;
+    }
+
+    // An unclaimed load of this soundfont, finished or still running; a new
+    // one only when every synthesizer of it is lent out.
+    std::shared_ptr<Load> claimLoad(const QString &path)
+    {
+        std::lock_guard lock(m_mutex);
+        std::shared_ptr<Load> chosen;
+        for (const std::shared_ptr<Load> &load : m_loads[path]) {
+            if (!load->claimed) {
+                chosen = load;
+                break;
+            }
+        }
+        if (!chosen)
+            chosen = startLoadLocked(path);
+        chosen->claimed = true;
+        return chosen;
+    }
+
+    void release(const std::shared_ptr<Load> &load)
+    {
+        std::lock_guard lock(m_mutex);
+        load->claimed = false;
+    }
+
+    // A failed load is dropped so that the next open tries the file again.
+    void forget(const QString &path, const std::shared_ptr<Load> &load)
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase(m_loads[path], load);
+    }
+
+    std::mutex m_mutex;
+    std::map<QString, std::vector<std::shared_ptr<Load>>> m_loads;
+};
+
+} // namespace
+
+SynthLease::SynthLease(std::shared_ptr<LoadedSynth> synth) : m_synth(std::move(synth)) {}
+
+SynthLease &SynthLease::operator=(SynthLease &&other) noexcept
+{
+    if (this != &other) {
+        giveBack();
+        m_synth = std::move(other.m_synth);
+    }
+    return *this;
+}
+
+SynthLease::~SynthLease()
+{
+    giveBack();
+}
+
+void SynthLease::giveBack()
+{
+    if (m_synth)
+        Bank::instance().giveBack(*m_synth);
+    m_synth.reset();
+}
+
+fluid_synth_t *SynthLease::synth() const
+{
+    return m_synth ? m_synth->synth.get() : nullptr;
+}
+
+int SynthLease::sampleRate() const
+{
+    return kSampleRate;
+}
+
+namespace soundfonts {
+
+void preload(const QString &path)
+{
+    Bank::instance().preload(path);
+}
+
+Borrowed borrow(const QString &path, std::chrono::milliseconds patience)
+{
+    return Bank::instance().borrow(path, patience);
+}
+
+} // namespace soundfonts
+
+} // namespace mci::gst
