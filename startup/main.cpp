@@ -45,20 +45,17 @@ bool hasDisplay()
            || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-// The device settings: the environment first (tests, odd machines), then the store.
+// The device settings: the CD drive from ZORVI_CD_DEVICE (tests, odd
+// machines) or else the store, the soundfont from the store.
 mci::GstDevice::Options deviceOptions(const SettingsStore &store)
 {
     mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
-    if (qEnvironmentVariableIsEmpty("ZORVI_CD_DEVICE")) {
-        const QString drive = store.read(layout::kZorviPlayer, layout::kDevice, layout::kCdDrive);
-        if (!drive.isEmpty())
-            options.cdDevice = drive;
-    }
-    if (qEnvironmentVariableIsEmpty("ZORVI_SOUNDFONT")) {
-        const QString soundfont = store.read(layout::kZorviPlayer, layout::kDevice, layout::kSoundfont);
-        if (!soundfont.isEmpty())
-            options.soundfont = soundfont;
-    }
+    const QString drive = store.read(layout::kZorviPlayer, layout::kDevice, layout::kCdDrive);
+    if (!drive.isEmpty() && qEnvironmentVariableIsEmpty("ZORVI_CD_DEVICE"))
+        options.cdDevice = drive;
+    const QString soundfont = store.read(layout::kZorviPlayer, layout::kDevice, layout::kSoundfont);
+    if (!soundfont.isEmpty())
+        options.soundfont = soundfont;
     return options;
 }
 
