@@ -82,8 +82,8 @@ int main(int argc, char **argv)
     const QString commandLine = commandLineText(argc, argv);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    // The name only: a display name would be added to every window's caption.
     QApplication::setApplicationName(QStringLiteral("ZORVIPlayer"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ZORVIPlayer"));
     QApplication::setApplicationVersion(QStringLiteral("2.50"));
     installFontSubstitutes();
 

@@ -90,7 +90,7 @@ void TestWindowX11::sizes()
     const QImage shot = screenshot(f);
     const QString folder = QDir::currentPath() + "/screenshots";
     QDir().mkpath(folder);
-    QVERIFY(shot.save(folder + "/main-" + QTest::currentDataTag() + ".png"));
+    QVERIFY(shot.save(folder + "/layout-" + QTest::currentDataTag() + ".png"));
 
     const QRect client(inShot(f, f.centralWidget(), {0, 0}), f.centralWidget()->size());
     const auto shows = [&](const QWidget *control, QPoint local) {
