@@ -1,5 +1,6 @@
 #include "frmfile.h"
 
+#include "childwindow.h"
 #include "filecontrols.h"
 #include "filenames.h"
 #include "frmzorvi.h"
@@ -75,9 +76,7 @@ FRMFILE *FRMFILE::open(FRMZORVI &main)
         dialog = new FRMFILE(main);
         dialog->Form_Load();
     }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    bringToFront(dialog);
     if (!main.module1.playlistIsEmpty())
         dialog->appendMainPlaylist();
     return dialog;

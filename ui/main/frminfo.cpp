@@ -1,6 +1,7 @@
 // The About box: its controls in twips, front to back as listed.
 #include "frminfo.h"
 
+#include "childwindow.h"
 #include "frmzorvi.h"
 #include "pictures.h"
 #include "twips.h"
@@ -45,14 +46,6 @@ QLabel *addLabel(QWidget *parent, const char *name, const QRect &place, const QS
     label->setFont(minchoFont(minchoPoints));
     fitCaption(label);
     return label;
-}
-
-void bringToFront(QWidget *window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
 }
 
 } // namespace
@@ -110,16 +103,10 @@ FRMINFO::FRMINFO(FRMZORVI &main) : QDialog(&main)
 
 FRMINFO *FRMINFO::open(FRMZORVI &main)
 {
-    // A closed one is hidden at once but deleted only later.
-    for (FRMINFO *box : main.findChildren<FRMINFO *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (box->isVisible()) {
-            bringToFront(box);
-            return box;
-        }
-    }
-    auto *box = new FRMINFO(main);
-    box->show();
-    box->activateWindow();
+    FRMINFO *box = openChildWindow<FRMINFO>(main);
+    if (!box)
+        box = new FRMINFO(main);
+    bringToFront(box);
     return box;
 }
 

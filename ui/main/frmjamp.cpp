@@ -2,6 +2,7 @@
 // the jump itself.
 #include "frmjamp.h"
 
+#include "childwindow.h"
 #include "frmzorvi.h"
 #include "mmcontrol.h"
 #include "numbers.h"
@@ -73,14 +74,6 @@ std::optional<int> characterCode(const QKeyEvent &key)
     return int(characters.front());
 }
 
-void bringToFront(QWidget *window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
 
 void sendKeys(QStringView keys)
@@ -142,16 +135,10 @@ FRMJAMP::FRMJAMP(FRMZORVI &main) : QDialog(&main), m_main(main)
 
 FRMJAMP *FRMJAMP::open(FRMZORVI &main)
 {
-    // A closed one is hidden at once but deleted only later.
-    for (FRMJAMP *dialog : main.findChildren<FRMJAMP *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (dialog->isVisible()) {
-            bringToFront(dialog);
-            return dialog;
-        }
-    }
-    auto *dialog = new FRMJAMP(main);
-    dialog->show();
-    dialog->activateWindow();
+    FRMJAMP *dialog = openChildWindow<FRMJAMP>(main);
+    if (!dialog)
+        dialog = new FRMJAMP(main);
+    bringToFront(dialog);
     return dialog;
 }
 

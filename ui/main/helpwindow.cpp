@@ -1,6 +1,7 @@
 // The help window and the search for the help document.
 #include "helpwindow.h"
 
+#include "childwindow.h"
 #include "frmzorvi.h"
 #include "pictures.h"
 #include "prompts.h"
@@ -32,14 +33,6 @@ std::optional<QString> readDocument(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-void bringToFront(QWidget *window)
-{
-    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 } // namespace
 
 void HelpWindow::setHelpFile(const QString &path)
@@ -66,12 +59,10 @@ QString HelpWindow::helpFile()
 
 void HelpWindow::showContents(FRMZORVI &main)
 {
-    for (HelpWindow *open : main.findChildren<HelpWindow *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (open->isVisible()) {
-            open->showTop();
-            bringToFront(open);
-            return;
-        }
+    if (HelpWindow *open = openChildWindow<HelpWindow>(main)) {
+        open->showTop();
+        bringToFront(open);
+        return;
     }
     const std::optional<QString> html = readDocument(helpFile());
     if (!html) {
@@ -79,9 +70,7 @@ void HelpWindow::showContents(FRMZORVI &main)
                                   Prompts::Style::Ok, QStringLiteral("ヘルプ"));
         return;
     }
-    auto *window = new HelpWindow(main, *html);
-    window->show();
-    window->activateWindow();
+    bringToFront(new HelpWindow(main, *html));
 }
 
 HelpWindow::HelpWindow(FRMZORVI &main, const QString &html) : QWidget(&main, Qt::Window)
