@@ -74,14 +74,14 @@ MMControl::MMControl(std::unique_ptr<mci::MciDevice> device, QWidget *parent)
     connect(m_device.get(), &mci::MciDevice::playEnded, this, &MMControl::onPlayEnded);
     connect(m_device.get(), &mci::MciDevice::playFailed, this, &MMControl::onPlayFailed);
 
-    struct ButtonSpec
+    struct TransportButton
     {
         const char *name;
         Glyph glyph;
         const char *toolTip;
         void (MMControl::*press)();
     };
-    static const ButtonSpec buttons[] = {
+    static const TransportButton buttons[] = {
         {"PrevButton", Glyph::Prev, "前へ", &MMControl::pressPrev},
         {"PlayButton", Glyph::Play, "再生", &MMControl::pressPlay},
         {"PauseButton", Glyph::Pause, "一時停止", &MMControl::pressPause},
@@ -91,15 +91,15 @@ MMControl::MMControl(std::unique_ptr<mci::MciDevice> device, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    for (const ButtonSpec &spec : buttons) {
+    for (const TransportButton &design : buttons) {
         auto *button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        button->setIcon(glyphIcon(spec.glyph));
-        button->setToolTip(QString::fromUtf8(spec.toolTip));
-        button->setAccessibleName(QString::fromUtf8(spec.toolTip));
+        button->setObjectName(QString::fromLatin1(design.name));
+        button->setIcon(glyphIcon(design.glyph));
+        button->setToolTip(QString::fromUtf8(design.toolTip));
+        button->setAccessibleName(QString::fromUtf8(design.toolTip));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setFocusPolicy(Qt::TabFocus);
-        connect(button, &QToolButton::clicked, this, spec.press);
+        connect(button, &QToolButton::clicked, this, design.press);
         row->addWidget(button);
     }
 }

@@ -15,13 +15,13 @@ namespace {
 // A little tune: eight notes with a tempo change half-way, about 3 s.
 testmedia::MidiSong demoTune()
 {
-    testmedia::MidiSong spec;
-    spec.notes = 8;
-    spec.noteTicks = 480;
-    spec.tempoUs = 400000;
-    spec.tempoChangeAtNote = 4;
-    spec.changedTempoUs = 300000;
-    return spec;
+    testmedia::MidiSong song;
+    song.notes = 8;
+    song.noteTicks = 480;
+    song.tempoUs = 400000;
+    song.tempoChangeAtNote = 4;
+    song.changedTempoUs = 300000;
+    return song;
 }
 
 // The files written, the playable ones first; empty when one could not be made.

@@ -31,7 +31,7 @@ enum LabelFlag : unsigned {
     RightAligned = 8,
 };
 
-struct LabelSpec
+struct LabelDesign
 {
     const char *name;
     int left, top, width, height;
@@ -43,43 +43,43 @@ struct LabelSpec
     const char *description;  // for labels that show a value: what it is
 };
 
-QLabel *addLabel(QWidget *parent, const LabelSpec &spec)
+QLabel *addLabel(QWidget *parent, const LabelDesign &design)
 {
-    auto *label = new QLabel(QString::fromUtf8(spec.caption), parent);
-    label->setObjectName(QString::fromLatin1(spec.name));
-    label->setGeometry(twips::rect(spec.left, spec.top, spec.width, spec.height));
+    auto *label = new QLabel(QString::fromUtf8(design.caption), parent);
+    label->setObjectName(QString::fromLatin1(design.name));
+    label->setGeometry(twips::rect(design.left, design.top, design.width, design.height));
     QPalette palette = label->palette();
-    if (spec.text.isValid())
-        palette.setColor(QPalette::WindowText, spec.text);
-    if (spec.flags & Opaque) {
-        palette.setColor(QPalette::Window, spec.background);
+    if (design.text.isValid())
+        palette.setColor(QPalette::WindowText, design.text);
+    if (design.flags & Opaque) {
+        palette.setColor(QPalette::Window, design.background);
         label->setAutoFillBackground(true);
     }
     label->setPalette(palette);
-    if (spec.flags & Border)
+    if (design.flags & Border)
         label->setFrameStyle(QFrame::Box | QFrame::Plain);
     Qt::Alignment alignment = Qt::AlignVCenter;
-    if (spec.flags & Centred)
+    if (design.flags & Centred)
         alignment |= Qt::AlignHCenter;
-    else if (spec.flags & RightAligned)
+    else if (design.flags & RightAligned)
         alignment |= Qt::AlignRight;
     label->setAlignment(alignment);
-    if (spec.minchoPoints > 0) {
+    if (design.minchoPoints > 0) {
         QFont font(kMincho);
-        font.setPointSizeF(spec.minchoPoints);
+        font.setPointSizeF(design.minchoPoints);
         label->setFont(font);
     }
-    if (*spec.description)
-        label->setAccessibleDescription(QString::fromUtf8(spec.description));
+    if (*design.description)
+        label->setAccessibleDescription(QString::fromUtf8(design.description));
     return label;
 }
 
 // Creates the labels of a front-to-back table so that the first lies in front.
-std::vector<QLabel *> addLabelsFrontToBack(QWidget *parent, const std::vector<LabelSpec> &specs)
+std::vector<QLabel *> addLabelsFrontToBack(QWidget *parent, const std::vector<LabelDesign> &designs)
 {
-    std::vector<QLabel *> labels(specs.size());
-    for (size_t i = specs.size(); i-- > 0;)
-        labels[i] = addLabel(parent, specs[i]);
+    std::vector<QLabel *> labels(designs.size());
+    for (size_t i = designs.size(); i-- > 0;)
+        labels[i] = addLabel(parent, designs[i]);
     return labels;
 }
 
@@ -179,9 +179,9 @@ void FRMZORVI::buildDisplayPanel()
     static const char *const letters[] = {"Z", "O", "R", "V", "I"};
     // Letter 4 lies in front, letter 0 at the back.
     for (int i = 0; i < 5; ++i) {
-        const LabelSpec spec{"LBLANIMU", 240 + 600 * i, 1080, i == 0 ? 372 : 252, 372,
+        const LabelDesign design{"LBLANIMU", 240 + 600 * i, 1080, i == 0 ? 372 : 252, 372,
                              letters[i], 0, {}, kYellow, 19.5, ""};
-        LBLANIMU[i] = addLabel(SPNMAIN, spec);
+        LBLANIMU[i] = addLabel(SPNMAIN, design);
         LBLANIMU[i]->setObjectName(QStringLiteral("LBLANIMU%1").arg(i));
         LBLANIMU[i]->setVisible(i == 0);
     }
@@ -197,7 +197,7 @@ void FRMZORVI::buildTransportPanel(std::unique_ptr<mci::MciDevice> device)
     MCIZORVI->setGeometry(twips::rect(565, 75, 2475, 315));
     MCIZORVI->setToolTip(QStringLiteral("オーディオのコントロール"));
 
-    struct PictureSpec
+    struct PictureDesign
     {
         PictureBox *FRMZORVI::*member;
         const char *name;
@@ -205,18 +205,18 @@ void FRMZORVI::buildTransportPanel(std::unique_ptr<mci::MciDevice> device)
         pictures::State state;
     };
     // Back to front: the replay picture lies behind the other two.
-    static const PictureSpec specs[] = {
+    static const PictureDesign designs[] = {
         {&FRMZORVI::IMGPLRE, "IMGPLRE", 70, pictures::State::PlRe},
         {&FRMZORVI::IMGPLING, "IMGPLING", 70, pictures::State::PlIng},
         {&FRMZORVI::IMGPLNO, "IMGPLNO", 75, pictures::State::PlNo},
     };
-    for (const PictureSpec &spec : specs) {
+    for (const PictureDesign &design : designs) {
         auto *picture = new PictureBox(SPNCONTROL);
-        picture->setObjectName(QString::fromLatin1(spec.name));
-        picture->setGeometry(twips::rect(spec.left, 75, 495, 315));
-        picture->setPixmap(QPixmap::fromImage(pictures::statePicture(spec.state)));
+        picture->setObjectName(QString::fromLatin1(design.name));
+        picture->setGeometry(twips::rect(design.left, 75, 495, 315));
+        picture->setPixmap(QPixmap::fromImage(pictures::statePicture(design.state)));
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        this->*spec.member = picture;
+        this->*design.member = picture;
     }
 }
 
@@ -275,19 +275,19 @@ void FRMZORVI::buildKeypadPanel()
 
 void FRMZORVI::buildDeveloperButtons()
 {
-    struct Spec
+    struct DeveloperButton
     {
         const char *caption;
         int left, width;
     };
-    static const Spec specs[] = {
+    static const DeveloperButton designs[] = {
         {"MCHANGE", 0, 975}, {"MSTART", 1080, 855}, {"MPOSITION", 2040, 1095},
         {"MNUMCMD", 3240, 1095}, {"MMIDIINI", 4440, 855},
     };
     for (int i = 0; i < 5; ++i) {
-        auto *button = new QPushButton(QString::fromLatin1(specs[i].caption), centralWidget());
+        auto *button = new QPushButton(QString::fromLatin1(designs[i].caption), centralWidget());
         button->setObjectName(QStringLiteral("Command%1").arg(i + 1));
-        button->setGeometry(twips::rect(specs[i].left, 3120, specs[i].width, 375));
+        button->setGeometry(twips::rect(designs[i].left, 3120, designs[i].width, 375));
         CommandButtons[i] = button;
     }
     // They take the focus after the jump button, although they lie below the
