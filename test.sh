@@ -1,11 +1,42 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every
 # test with ctest. Tests of the real window run on a virtual X display.
+#
+#   ./test.sh [CTEST ARGS...]             the normal build, in build/
+#   ./test.sh --sanitize [CTEST ARGS...]  built with AddressSanitizer and
+#       UndefinedBehaviorSanitizer, in build-sanitize/. Every sanitizer
+#       report stops the program that makes it with a failing exit code, so
+#       its test fails; tests/sanitizers/ lists the third-party leaks that
+#       are not reported. The soak (label "soak") is left out there: its
+#       memory and thread figures mean nothing under the sanitizers.
+#
+# Any further arguments go to ctest, e.g. -L reliability, -L soak, -R NAME.
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 
-zorvi_install_packages
-zorvi_build "$ZORVI_ROOT/build" -DZORVI_WERROR=ON
+build_dir="$ZORVI_ROOT/build"
+cmake_options=(-DZORVI_WERROR=ON)
+ctest_options=()
+if [[ "${1:-}" == --sanitize ]]; then
+    shift
+    build_dir="$ZORVI_ROOT/build-sanitize"
+    cmake_options+=(-DZORVI_SANITIZE=ON)
+    ctest_options+=(-LE soak)
+    # Whole allocation stacks (fast_unwind_on_malloc=0) let the leak
+    # suppressions tell a library's own allocations from ours.
+    export ASAN_OPTIONS="halt_on_error=1:exitcode=1:detect_leaks=1:fast_unwind_on_malloc=0:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1"
+    export LSAN_OPTIONS="suppressions=$ZORVI_ROOT/tests/sanitizers/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="halt_on_error=1:exitcode=1:print_stacktrace=1"
+    # With no session bus, libdbus (under Qt's D-Bus thread) forks to start
+    # one; the child of a multithreaded process under AddressSanitizer can
+    # hang on the sanitizer's allocator lock before it execs, and the
+    # program waits for it forever. An address that names no bus fails at
+    # once instead.
+    export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/dev/null/no-session-bus}"
+fi
 
-cd "$ZORVI_ROOT/build"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 "$@"
+zorvi_install_packages
+zorvi_build "$build_dir" "${cmake_options[@]}"
+
+cd "$build_dir"
+exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 "${ctest_options[@]}" "$@"

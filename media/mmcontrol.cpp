@@ -204,6 +204,8 @@ void MMControl::runCommand(const QString &word)
         endPendingPlay(mci::NotifySuperseded);
         m_error = m_device->play();
         m_playPending = m_error == mci::NoError;
+        if (m_playPending)
+            ++m_playSerial;
     } else if (word == u"PAUSE") {
         m_error = m_device->pause();
     } else if (word == u"STOP") {

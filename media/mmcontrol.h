@@ -44,6 +44,9 @@ public:
     qint32 trackLength() const;
     qint32 trackPosition() const;
     int error() const { return m_error; }
+    // The number of the latest "PLAY" the device accepted, counting from 1:
+    // tells a receiver of Done which play it reports on.
+    quint64 playSerial() const { return m_playSerial; }
 
     bool notify() const { return m_notify; }
     void setNotify(bool on);
@@ -87,4 +90,5 @@ private:
     bool m_wait = true;
     bool m_shareable = false;
     bool m_playPending = false;  // a "PLAY" whose outcome Done has not told yet
+    quint64 m_playSerial = 0;
 };

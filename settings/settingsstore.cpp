@@ -1,8 +1,11 @@
 #include "settingsstore.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <cstdio>
 
 namespace {
@@ -10,6 +13,44 @@ namespace {
 QString settingsKey(QStringView section, QStringView key)
 {
     return section.toString().toLower() + u'/' + key.toString().toLower();
+}
+
+// QSettings drops a byte order mark (U+FEFF) at the start of a text when it
+// reads the file back. Such a text is stored as its UTF-8 bytes instead,
+// which the file keeps byte for byte; every other text is stored as text.
+QVariant storedForm(const QString &text)
+{
+    if (text.startsWith(QChar(0xfeff)))
+        return text.toUtf8();
+    return text;
+}
+
+QString textOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return utf8(value.toByteArray());
+    }
+    return value.toString();
+}
+
+constexpr int kAbandonedLockMs = 250;
+
+// QSettings writes under a lock file "<file>.lock". A writer killed after
+// creating that file but before filling it in leaves a lock that QSettings
+// cannot tell from a live writer's for 30 seconds, and every write waits
+// that long. Such a lock is cleared once it is a moment old. A live writer
+// holds a native lock on its lock file from the start, so its lock is never
+// cleared; it is waited for as QSettings would.
+void clearAbandonedLock(const QString &settingsFile)
+{
+    const QString lockName = settingsFile + QStringLiteral(".lock");
+    if (!QFileInfo::exists(lockName))
+        return;
+    QLockFile lock(lockName);
+    lock.setStaleLockTime(kAbandonedLockMs);
+    if (lock.tryLock(8 * kAbandonedLockMs))
+        lock.unlock();
 }
 
 } // namespace
@@ -51,20 +92,21 @@ QString SettingsStore::read(QStringView applicationName, QStringView section, QS
     }
     if (!value.isValid())
         return fallback.value_or(QString());
-    return value.toString();
+    return textOf(value);
 }
 
 void SettingsStore::write(QStringView applicationName, QStringView section, QStringView key,
                           const QString &text)
 {
     QSettings &settings = application(applicationName);
-    settings.setValue(settingsKey(section, key), text);
+    settings.setValue(settingsKey(section, key), storedForm(text));
     if (m_batchDepth == 0)
         sync(settings);
 }
 
 void SettingsStore::sync(QSettings &settings) const
 {
+    clearAbandonedLock(settings.fileName());
     settings.sync();
     if (settings.status() == QSettings::NoError) {
         m_reported[settings.fileName()] = false;

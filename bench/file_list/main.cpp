@@ -5,8 +5,10 @@
 // of mixed names and letter cases, and a quarter as many files the pattern
 // leaves out.
 //
-//   file_list [--runs N] [--files N]
+//   file_list [--runs N] [--files N] [--rows FILE]
 
+#include "benchrows.h"
+#include "benchstats.h"
 #include "filecontrols.h"
 #include "frmfile.h"
 #include "testwindow.h"
@@ -27,6 +29,7 @@ struct Options
 {
     int runs = 20;
     int files = 20000;
+    QString rows;
 };
 
 Options parseOptions(const QApplication &app)
@@ -37,9 +40,12 @@ Options parseOptions(const QApplication &app)
         QStringLiteral("N"), QStringLiteral("20"));
     const QCommandLineOption files(QStringLiteral("files"),
         QStringLiteral("Media files in the folder."), QStringLiteral("N"), QStringLiteral("20000"));
-    parser.addOptions({runs, files});
+    const QCommandLineOption rows(QStringLiteral("rows"),
+        QStringLiteral("Append the table rows to FILE."), QStringLiteral("FILE"));
+    parser.addOptions({runs, files, rows});
     parser.process(app);
-    return {std::max(1, parser.value(runs).toInt()), std::max(1, parser.value(files).toInt())};
+    return {std::max(1, parser.value(runs).toInt()), std::max(1, parser.value(files).toInt()),
+        parser.value(rows)};
 }
 
 // Names like "Track 00042.mid", "曲_00043.WAV", "mix-00044.Avi"; every fifth
@@ -132,5 +138,14 @@ int main(int argc, char *argv[])
     printStats("folder change -> list filled", filled);
     printStats("folder change -> filled and painted", painted);
     printStats("ls -1 folder > /dev/null", ls);
+
+    bench::Rows rows(options.rows);
+    const QString id = QStringLiteral("filelist");
+    rows.row(id, QStringLiteral("File list: %1 files, folder change -> painted").arg(options.files),
+        QStringLiteral("ms"), bench::summarize(painted), QStringLiteral("le:150"));
+    rows.comparison(id, QStringLiteral("ls -1 on the folder, process"), bench::summarize(ls));
+    rows.note(QStringLiteral("File list row: the file dialog's real lists (offscreen); the folder holds the "
+                             "media files and a quarter as many the pattern leaves out; ls -1 as a whole "
+                             "process with its output to /dev/null."));
     return 0;
 }

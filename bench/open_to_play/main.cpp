@@ -1,24 +1,37 @@
 // How quickly "OPEN" gets sound going, for each kind of medium: (a) from the
-// "OPEN" command to the first audio buffer reaching the audio sink, and (b)
-// how long "OPEN" blocks its caller. The media are made here, with the test
-// fixtures; each kind is opened once to warm up (plugin loading, the
-// soundfont), then --runs times.
+// "OPEN" command to the first audio buffer reaching the audio sink (and, for
+// AVI, the first picture reaching the video sink), and (b) how long "OPEN"
+// blocks its caller. Each kind is opened once to warm up (plugin loading,
+// the soundfont), then --runs times.
 //
-//   open_to_play [--runs N] [--fake-sinks]
+// Compared in the same run on the same files: a plain playbin made for each
+// open in this process (its first buffers taken the same way, at the sinks'
+// pads), and gst-launch-1.0 playbin and mpv as whole processes, from the
+// process start to their first buffer (fakesink's "preroll"/"chain"
+// messages) or to mpv's "starting audio playback" / "first video frame"; a
+// comparison program that is not installed is reported as missing.
 //
-// Sound goes to autoaudiosink unless --fake-sinks or ZORVI_FAKE_SINKS=1.
+//   open_to_play [--runs N] [--media DIR] [--rows FILE] [--fake-sinks]
+//
+// Sound goes to autoaudiosink unless --fake-sinks or ZORVI_FAKE_SINKS=1; the
+// comparisons use the matching sink (fakesink sync=true, mpv --ao=null).
 
+#include "benchmedia.h"
+#include "benchprocess.h"
+#include "benchrows.h"
+#include "benchstats.h"
 #include "gstreamerdevice.h"
 #include "mmcontrol.h"
-#include "testmedia.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTemporaryDir>
+#include <QUrl>
 
-#include <algorithm>
-#include <chrono>
+#include <gst/gst.h>
+
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -26,17 +39,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::nowMs;
 
-struct Case
-{
-    const char *label;
-    QString deviceType;
-    QString path;
-    int track = 0;
-};
-
-// Set from a streaming thread when the first buffer reaches the sink.
+// When something first happened on a streaming thread.
 class Arrival
 {
 public:
@@ -47,110 +52,311 @@ public:
     }
     void mark()
     {
+        const double now = nowMs();
         std::lock_guard lock(m_mutex);
         if (!m_at)
-            m_at = Clock::now();
+            m_at = now;
         m_seen.notify_all();
     }
-    std::optional<Clock::time_point> waitUntil(Clock::time_point deadline)
+    std::optional<double> waitUntil(double deadlineMs)
     {
         std::unique_lock lock(m_mutex);
-        m_seen.wait_until(lock, deadline, [this] { return m_at.has_value(); });
+        while (!m_at) {
+            const double left = deadlineMs - nowMs();
+            if (left <= 0)
+                break;
+            m_seen.wait_for(lock, std::chrono::microseconds(qint64(left * 1000)));
+        }
         return m_at;
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_seen;
-    std::optional<Clock::time_point> m_at;
+    std::optional<double> m_at;
+};
+
+struct Case
+{
+    QString id;    // "wav"
+    QString name;  // "WAV 1 s"
+    QString deviceType;
+    QString path;  // the file; for CD the cue sheet
+    int track = 0;
+    bool video = false;
+    QString uri;       // for playbin
+    QString mpvInput;  // for mpv
+    QStringList mpvExtra;
+    QString audioTarget;  // "le:20"
 };
 
 struct Sample
 {
-    double toFirstBufferMs;
-    double openBlocksMs;
+    double toAudio = 0;
+    double toVideo = 0;
+    double blocks = 0;
 };
 
-double ms(Clock::duration duration)
+struct Series
 {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
+    bench::Outcome outcome;
+    std::vector<double> toAudio, toVideo, blocks;
+    void add(const Sample &sample)
+    {
+        toAudio.push_back(sample.toAudio);
+        toVideo.push_back(sample.toVideo);
+        blocks.push_back(sample.blocks);
+    }
+};
 
-std::optional<Sample> measureOnce(MMControl &control, Arrival &arrival)
+constexpr double kPatienceMs = 10000;
+
+// ---- Ours: the media control on the GStreamer device -----------------------
+
+std::optional<Sample> openOurs(MMControl &control, Arrival &audio, Arrival &video, bool withVideo)
 {
-    arrival.reset();
-    const Clock::time_point start = Clock::now();
+    audio.reset();
+    video.reset();
+    const double start = nowMs();
     control.setCommand(QStringLiteral("OPEN"));
-    const Clock::time_point returned = Clock::now();
+    const double returned = nowMs();
     if (control.error() != 0) {
         std::fprintf(stderr, "open_to_play: OPEN failed with error %d\n", control.error());
         return std::nullopt;
     }
-    const std::optional<Clock::time_point> arrived = arrival.waitUntil(returned + std::chrono::seconds(5));
+    const std::optional<double> heard = audio.waitUntil(returned + kPatienceMs);
+    const std::optional<double> seen = withVideo ? video.waitUntil(returned + kPatienceMs) : heard;
     control.setCommand(QStringLiteral("CLOSE"));
-    if (!arrived) {
-        std::fprintf(stderr, "open_to_play: no audio buffer reached the sink\n");
+    if (!heard || !seen) {
+        std::fprintf(stderr, "open_to_play: no first buffer reached the sinks\n");
         return std::nullopt;
     }
-    return Sample{ms(*arrived - start), ms(returned - start)};
+    return Sample{*heard - start, *seen - start, returned - start};
 }
 
-struct Summary
+Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int runs,
+                   double *firstOpenBlocks)
 {
-    double median, min, max;
-};
-
-Summary summarize(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
-
-bool runCase(const Case &c, const mci::GstDevice::Options &options, int runs)
-{
-    Arrival arrival;
+    Arrival audio, video;
     auto device = std::make_unique<mci::GstDevice>(options);
-    device->setFirstAudioBufferHook([&arrival] { arrival.mark(); });
+    device->setFirstAudioBufferHook([&audio] { audio.mark(); });
+    device->setFirstVideoFrameHook([&video] { video.mark(); });
     MMControl control(std::move(device));
     control.setDeviceType(c.deviceType);
     control.setFileName(c.path);
     if (c.track)
         control.setTrack(c.track);
 
-    const std::optional<Sample> warmUp = measureOnce(control, arrival);
-    if (!warmUp)
-        return false;
-    std::vector<double> toBuffer, blocks;
-    for (int i = 0; i < runs; ++i) {
-        const std::optional<Sample> sample = measureOnce(control, arrival);
-        if (!sample)
-            return false;
-        toBuffer.push_back(sample->toFirstBufferMs);
-        blocks.push_back(sample->openBlocksMs);
+    Series series;
+    const std::optional<Sample> warmUp = openOurs(control, audio, video, c.video);
+    if (!warmUp) {
+        series.outcome = {QStringLiteral("failed"), QStringLiteral("OPEN failed")};
+        return series;
     }
-    const Summary a = summarize(toBuffer), b = summarize(blocks);
-    std::printf("%-10s %8.1f %7.1f %7.1f   %8.1f %7.1f %7.1f   %8.1f\n", c.label, a.median, a.min, a.max, b.median,
-                b.min, b.max, warmUp->openBlocksMs);
-    return true;
+    *firstOpenBlocks = warmUp->blocks;
+    for (int i = 0; i < runs; ++i) {
+        const std::optional<Sample> sample = openOurs(control, audio, video, c.video);
+        if (!sample) {
+            series.outcome = {QStringLiteral("failed"), QStringLiteral("OPEN failed")};
+            return series;
+        }
+        series.add(*sample);
+    }
+    return series;
+}
+
+// ---- A plain playbin in this process ---------------------------------------
+
+GstPadProbeReturn markArrival(GstPad *, GstPadProbeInfo *, gpointer arrival)
+{
+    static_cast<Arrival *>(arrival)->mark();
+    return GST_PAD_PROBE_REMOVE;
+}
+
+GstElement *probedFakeSink(Arrival *arrival)
+{
+    GstElement *sink = gst_element_factory_make("fakesink", nullptr);
+    g_object_set(sink, "sync", TRUE, nullptr);
+    GstPad *pad = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                      markArrival, arrival, nullptr);
+    gst_object_unref(pad);
+    return sink;
+}
+
+std::optional<Sample> openPlaybin(const Case &c)
+{
+    Arrival audio, video;
+    const double start = nowMs();
+    GstElement *playbin = gst_element_factory_make("playbin", nullptr);
+    if (!playbin)
+        return std::nullopt;
+    g_object_set(playbin, "uri", c.uri.toUtf8().constData(), "audio-sink", probedFakeSink(&audio),
+                 "video-sink", probedFakeSink(&video), nullptr);
+    const GstStateChangeReturn change = gst_element_set_state(playbin, GST_STATE_PAUSED);
+    const double returned = nowMs();
+    std::optional<double> heard, seen;
+    if (change != GST_STATE_CHANGE_FAILURE) {
+        heard = audio.waitUntil(returned + kPatienceMs);
+        seen = c.video ? video.waitUntil(returned + kPatienceMs) : heard;
+    }
+    gst_element_set_state(playbin, GST_STATE_NULL);
+    gst_object_unref(playbin);
+    if (!heard || !seen)
+        return std::nullopt;
+    return Sample{*heard - start, *seen - start, returned - start};
+}
+
+Series measurePlaybin(const Case &c, int runs)
+{
+    Series series;
+    for (int i = 0; i <= runs; ++i) {  // the first one warms up
+        const std::optional<Sample> sample = openPlaybin(c);
+        if (!sample) {
+            series.outcome = {QStringLiteral("failed"), QStringLiteral("no first buffer")};
+            return series;
+        }
+        if (i > 0)
+            series.add(*sample);
+    }
+    return series;
+}
+
+// ---- Whole processes: gst-launch-1.0 and mpv --------------------------------
+
+struct ProcessPlan
+{
+    QString program;
+    QStringList args;
+    QStringList env;
+    std::string audioMark;
+    std::string videoMark;
+};
+
+// From the process start to the lines that mark the first buffers.
+std::optional<Sample> runProcess(const ProcessPlan &plan, bool withVideo, std::string *why)
+{
+    bench::Child child;
+    if (!child.start(plan.program, plan.args, plan.env)) {
+        *why = "cannot start";
+        return std::nullopt;
+    }
+    const double deadline = nowMs() + kPatienceMs;
+    std::optional<double> heard, seen;
+    while (!(heard && (seen || !withVideo))) {
+        const std::optional<bench::Child::Line> line = child.nextLine(deadline);
+        if (!line)
+            break;
+        if (!heard && line->text.find(plan.audioMark) != std::string::npos)
+            heard = line->atMs;
+        if (withVideo && !seen && line->text.find(plan.videoMark) != std::string::npos)
+            seen = line->atMs;
+    }
+    child.signalGroup(SIGKILL);
+    child.waitExit(nowMs() + 5000);
+    if (!heard || (withVideo && !seen)) {
+        *why = "played no sound";
+        return std::nullopt;
+    }
+    return Sample{*heard - child.startedAtMs(), (withVideo ? *seen : *heard) - child.startedAtMs(), 0};
+}
+
+Series measureProcess(const ProcessPlan &plan, bool withVideo, int runs)
+{
+    Series series;
+    if (plan.program.isEmpty()) {
+        series.outcome = {QStringLiteral("missing"), QStringLiteral("not installed")};
+        return series;
+    }
+    for (int i = 0; i <= runs; ++i) {  // the first one warms up the file cache
+        std::string why;
+        const std::optional<Sample> sample = runProcess(plan, withVideo, &why);
+        if (!sample) {
+            // A first run that never starts sound means the program cannot play it.
+            series.outcome = {i == 0 ? QStringLiteral("n/a") : QStringLiteral("failed"),
+                              QString::fromStdString(why)};
+            return series;
+        }
+        if (i > 0)
+            series.add(*sample);
+    }
+    return series;
+}
+
+ProcessPlan gstLaunchPlan(const Case &c)
+{
+    ProcessPlan plan;
+    plan.program = bench::findProgram(QStringLiteral("gst-launch-1.0"));
+    plan.args = {QStringLiteral("-v"), QStringLiteral("playbin"), QStringLiteral("uri=") + c.uri,
+                 QStringLiteral("audio-sink=fakesink sync=true silent=false name=zorviaudio"),
+                 QStringLiteral("video-sink=fakesink sync=true silent=false name=zorvivideo")};
+    // cdparanoiasrc, ranked above cdiocddasrc, reads drives only, not cue images.
+    plan.env = {QStringLiteral("GST_PLUGIN_FEATURE_RANK=cdparanoiasrc:NONE")};
+    // A sink's first buffer is its preroll buffer; the events before it say "event".
+    plan.audioMark = "zorviaudio: last-message = preroll";
+    plan.videoMark = "zorvivideo: last-message = preroll";
+    return plan;
+}
+
+ProcessPlan mpvPlan(const Case &c)
+{
+    ProcessPlan plan;
+    plan.program = bench::findProgram(QStringLiteral("mpv"));
+    plan.args = QStringList{QStringLiteral("--no-config"), QStringLiteral("--quiet"),
+                            QStringLiteral("--msg-level=all=warn,cplayer=v"),
+                            QStringLiteral("--ao=null"), QStringLiteral("--vo=null")}
+                + c.mpvExtra + QStringList{c.mpvInput};
+    plan.audioMark = "starting audio playback";
+    plan.videoMark = "first video frame after restart shown";
+    return plan;
+}
+
+// ---- Report ----------------------------------------------------------------
+
+void printSeries(const char *what, const QString &kind, const Series &series, bool video)
+{
+    if (!series.outcome.ok()) {
+        std::printf("  %-44s %s: %s\n", qPrintable(kind + u' ' + QLatin1String(what)),
+                    qPrintable(series.outcome.status), qPrintable(series.outcome.why));
+        return;
+    }
+    const bench::Stats a = bench::summarize(video ? series.toVideo : series.toAudio);
+    std::printf("  %-44s median %8.2f ms   min %8.2f   max %8.2f\n",
+                qPrintable(kind + u' ' + QLatin1String(what)), a.median, a.min, a.max);
+}
+
+void addComparison(bench::Rows &rows, const QString &rowId, const QString &label, const Series &series,
+                   bool video, const QString &ratioTarget = QStringLiteral("-"))
+{
+    if (!series.outcome.ok())
+        rows.comparisonNotMeasured(rowId, label, series.outcome.status, series.outcome.why, ratioTarget);
+    else
+        rows.comparison(rowId, label, bench::summarize(video ? series.toVideo : series.toAudio),
+                        ratioTarget);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // playbin picks cdparanoiasrc for cdda:// first, which reads drives only;
+    // GStreamer reads this when it starts (the gst-launch runs get it too).
+    qputenv("GST_PLUGIN_FEATURE_RANK", "cdparanoiasrc:NONE");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Measured opens per device type."),
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Measured opens per medium and program."),
                                         QStringLiteral("N"), QStringLiteral("20"));
+    const QCommandLineOption mediaOption(QStringLiteral("media"),
+                                         QStringLiteral("The run's media (zorvi-bench-media); else made here."),
+                                         QStringLiteral("DIR"));
+    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Append the table rows to FILE."),
+                                        QStringLiteral("FILE"));
     const QCommandLineOption fakeOption(QStringLiteral("fake-sinks"), QStringLiteral("Sound to fakesink sync=true."));
-    parser.addOption(runsOption);
-    parser.addOption(fakeOption);
+    parser.addOptions({runsOption, mediaOption, rowsOption, fakeOption});
     parser.process(app);
     bool ok = false;
     const int runs = parser.value(runsOption).toInt(&ok);
@@ -163,24 +369,86 @@ int main(int argc, char **argv)
     options.fakeSinks = options.fakeSinks || parser.isSet(fakeOption);
     mci::GstDevice::preloadSoundfont(options.soundfont);
 
-    QTemporaryDir dir;
-    const QString folder = dir.path();
-    const testmedia::CdImage disc = testmedia::writeCdImage(folder, QStringLiteral("disc"), {75, 75});
-    options.cdDevice = disc.cuePath;
+    QTemporaryDir scratch;
+    const bench::Media media = parser.isSet(mediaOption)
+                                   ? bench::existingMedia(parser.value(mediaOption))
+                                   : bench::writeMedia(scratch.filePath(QStringLiteral("media")), 1);
+    options.cdDevice = media.cue;
+    const auto fileUri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
+    const QString trackText = QString::number(media.cdTrack);
     const std::vector<Case> cases = {
-        {"SEQUENCER", QStringLiteral("SEQUENCER"), testmedia::writeMidi(folder, QStringLiteral("song.mid")).path},
-        {"WAVEAUDIO", QStringLiteral("WAVEAUDIO"), testmedia::writeWav(folder, QStringLiteral("sound.wav"), 1000)},
-        {"AVIVideo", QStringLiteral("AVIVideo"), testmedia::writeAvi(folder, QStringLiteral("clip.avi"), 1000)},
-        {"CDAudio", QStringLiteral("CDAudio"), QString(), 2},
+        {QStringLiteral("wav"), QStringLiteral("WAV 1 s"), QStringLiteral("WAVEAUDIO"), media.shortWav, 0,
+         false, fileUri(media.shortWav), media.shortWav, {}, QStringLiteral("le:20")},
+        {QStringLiteral("mid"), QStringLiteral("MIDI 1 s"), QStringLiteral("SEQUENCER"), media.shortMid, 0,
+         false, fileUri(media.shortMid), media.shortMid, {}, QStringLiteral("le:30")},
+        {QStringLiteral("avi"), QStringLiteral("AVI 1 s"), QStringLiteral("AVIVideo"), media.shortAvi, 0,
+         true, fileUri(media.shortAvi), media.shortAvi, {}, QStringLiteral("-")},
+        {QStringLiteral("cd"), QStringLiteral("CD image track ") + trackText, QStringLiteral("CDAudio"),
+         media.cue, media.cdTrack, false, QStringLiteral("cdda://") + media.cue + u'#' + trackText,
+         QStringLiteral("cdda://") + trackText, {QStringLiteral("--cdrom-device=") + media.cue},
+         QStringLiteral("le:50")},
     };
 
-    std::printf("open_to_play: %d runs per device type, sound to %s\n", runs,
-                options.fakeSinks ? "fakesink sync=true" : "autoaudiosink");
-    std::printf("%-10s %26s   %26s   %8s\n", "", "OPEN -> first audio buffer", "OPEN blocks the caller", "1st OPEN");
-    std::printf("%-10s %8s %7s %7s   %8s %7s %7s   %8s\n", "(ms)", "median", "min", "max", "median", "min", "max",
-                "blocks");
+    const QString sinkText = options.fakeSinks ? QStringLiteral("fakesink sync=true")
+                                               : QStringLiteral("autoaudiosink");
+    std::printf("open_to_play: %d runs per medium and program, our sound to %s\n", runs, qPrintable(sinkText));
+    bench::Rows rows(parser.value(rowsOption));
+    const QString playbinLabel = QStringLiteral("plain playbin, in-process");
+    const QString gstLabel = QStringLiteral("gst-launch-1.0 playbin, process*");
+    const QString mpvLabel = QStringLiteral("mpv, process*");
     bool allOk = true;
-    for (const Case &c : cases)
-        allOk = runCase(c, options, runs) && allOk;
+    std::vector<std::pair<const Case *, Series>> blocking;
+    for (const Case &c : cases) {
+        double firstBlocks = 0;
+        const Series ours = measureOurs(c, options, runs, &firstBlocks);
+        const Series playbin = measurePlaybin(c, runs);
+        const Series gstLaunch = measureProcess(gstLaunchPlan(c), c.video, runs);
+        const Series mpv = measureProcess(mpvPlan(c), c.video, runs);
+        allOk = allOk && ours.outcome.ok() && playbin.outcome.ok() && gstLaunch.outcome.status != u"failed";
+
+        std::printf("%s (first OPEN blocked %.1f ms)\n", qPrintable(c.name), firstBlocks);
+        for (bool video : c.video ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            const char *what = video ? "-> first video frame" : "-> first audio buffer";
+            printSeries(what, QStringLiteral("ours:   OPEN"), ours, video);
+            printSeries(what, QStringLiteral("playbin:    "), playbin, video);
+            printSeries(what, QStringLiteral("gst-launch: "), gstLaunch, video);
+            printSeries(what, QStringLiteral("mpv:        "), mpv, video);
+
+            const QString id = QStringLiteral("open.") + c.id + (video ? QStringLiteral(".video") : QString());
+            const QString label = (video ? QStringLiteral("OPEN -> first video frame, ")
+                                         : QStringLiteral("OPEN -> first audio buffer, "))
+                                  + c.name;
+            const QString target = video ? QStringLiteral("le:60") : c.audioTarget;
+            if (ours.outcome.ok())
+                rows.row(id, label, QStringLiteral("ms"), bench::summarize(video ? ours.toVideo : ours.toAudio),
+                         target);
+            else
+                rows.rowNotMeasured(id, label, QStringLiteral("ms"), ours.outcome.status, ours.outcome.why, target);
+            // The plain playbin's fluiddec loads the soundfont at every open; ours keeps it.
+            addComparison(rows, id, playbinLabel, playbin, video,
+                          c.id == u"mid" ? QStringLiteral("le:0.25") : QStringLiteral("-"));
+            addComparison(rows, id, gstLabel, gstLaunch, video);
+            addComparison(rows, id, mpvLabel, mpv, video);
+        }
+        blocking.emplace_back(&c, ours);
+    }
+    for (const auto &[c, ours] : blocking) {
+        const QString id = QStringLiteral("block.") + c->id;
+        const QString label = QStringLiteral("OPEN blocks the caller, ") + c->name;
+        if (ours.outcome.ok())
+            rows.row(id, label, QStringLiteral("ms"), bench::summarize(ours.blocks));
+        else
+            rows.rowNotMeasured(id, label, QStringLiteral("ms"), ours.outcome.status, ours.outcome.why);
+    }
+    rows.note(QStringLiteral("Sound: ours ZORVI_FAKE_SINKS=1 (fakesink sync=true); playbin and gst-launch "
+                             "audio-sink=fakesink sync=true (video-sink the same for the open rows); mpv --ao=null "
+                             "(--vo=null for the open rows). First buffers: ours and plain playbin at the sinks' "
+                             "pads; gst-launch -v fakesink's first preroll/chain message; mpv -v 'starting audio "
+                             "playback' / 'first video frame after restart shown'."));
+    rows.note(QStringLiteral("process* = a whole process: its figure includes process start, GStreamer or "
+                             "FFmpeg start-up and, for MIDI, the soundfont load."));
+    rows.note(QStringLiteral("Each open row: one warm-up open first (plugins, soundfont preload), then the runs. "
+                             "CD comparisons use cdda://, with cdparanoiasrc ranked out "
+                             "(GST_PLUGIN_FEATURE_RANK=cdparanoiasrc:NONE) so that cdiocddasrc reads the cue image."));
     return allOk ? 0 : 1;
 }

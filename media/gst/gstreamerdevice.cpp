@@ -9,14 +9,19 @@
 #include "soundfontbank.h"
 #include "videowindow.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
+#include <gst/base/gsttypefindhelper.h>
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -53,6 +58,47 @@ bool startGstreamer()
         return ok;
     }();
     return started;
+}
+
+// What the first device and the first "OPEN" of a process would otherwise do
+// while the user waits: start GStreamer (it reads its plugin registry), load
+// the plugins and element classes the pipelines are made of, and the type
+// finders that wavparse and decodebin consult.
+void warmUp()
+{
+    if (!startGstreamer())
+        return;
+    static const char *const factories[] = {
+        "filesrc", "wavparse", "audioconvert", "audioresample", "fakesink", "autoaudiosink",
+        "appsrc", "decodebin", "typefind", "multiqueue", "avidemux", "jpegdec", "videoconvert",
+        "appsink", "cdiocddasrc"};
+    for (const char *factory : factories)
+        makeElement(factory);
+    static const guint8 riff[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
+    CapsPtr(gst_type_find_helper_for_data(nullptr, riff, sizeof riff, nullptr));
+}
+
+// Runs warmUp() once on a worker thread, from the event loop's first turn
+// (at once without one). Not earlier: while GStreamer reads its registry it
+// already says it is initialized (gst_is_initialized()), so code of the
+// program's own start that trusts that and makes elements would find none;
+// and the start of the event loop is when the splash is up and the user
+// waits anyway.
+void startWarmUp()
+{
+    static std::once_flag once;
+    const auto start = [] {
+        std::call_once(once, [] {
+            // Kept until the program ends, whose exit then waits for a
+            // warm-up still running rather than tear GStreamer down under it.
+            static const std::future<void> job = std::async(std::launch::async, warmUp);
+        });
+    };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread())
+        QTimer::singleShot(0, app, start);
+    else
+        start();
 }
 
 // Deletes a QObject from the event loop: the bus watch may be the sender of
@@ -129,11 +175,22 @@ GstDevice::~GstDevice()
 void GstDevice::preloadSoundfont(const QString &path)
 {
     soundfonts::preload(path);
+    startWarmUp();
 }
 
 void GstDevice::setFirstAudioBufferHook(std::function<void()> hook)
 {
     m_firstAudioBufferHook = std::move(hook);
+}
+
+void GstDevice::setFirstVideoFrameHook(std::function<void()> hook)
+{
+    m_firstVideoFrameHook = std::move(hook);
+}
+
+void GstDevice::setPlayedOutHook(std::function<void()> hook)
+{
+    m_playedOutHook = std::move(hook);
 }
 
 // ---- Opening ---------------------------------------------------------------
@@ -233,7 +290,8 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
         break;
     case Kind::AviVideo:
         medium.window = std::make_unique<VideoWindow>(info.fileName());
-        medium.pipeline = aviPipeline(location, audioOutput(), &medium.window->frames());
+        medium.pipeline =
+            aviPipeline(location, audioOutput(), &medium.window->frames(), m_firstVideoFrameHook);
         break;
     case Kind::CdAudio:
         return ErrUnknownDeviceType;
@@ -274,9 +332,7 @@ int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
 
 int GstDevice::trackToPlay() const
 {
-    if (m_chosenTrack == 0)
-        return m_medium->toc.firstAudioTrack();
-    return m_chosenTrack;
+    return m_chosenTrack.value_or(m_medium->toc.firstAudioTrack());
 }
 
 int GstDevice::prepareCd(Medium &medium)
@@ -295,13 +351,36 @@ int GstDevice::prepareCd(Medium &medium)
         qWarning("ZORVIPlayer: the disc in %s has no audio tracks", qUtf8Printable(medium.name));
         return ErrNoCdDrive;
     }
-    medium.cdTrack = medium.toc.hasAudioTrack(m_chosenTrack) ? m_chosenTrack : firstAudio;
+    medium.cdTrack = m_chosenTrack && medium.toc.hasAudioTrack(*m_chosenTrack) ? *m_chosenTrack : firstAudio;
     medium.lengthMs = medium.toc.lengthMs();
     medium.pipeline = cdPipeline(QFile::encodeName(medium.name), medium.cdTrack, audioOutput());
     return NoError;
 }
 
 namespace {
+
+// The bus's synchronous handler runs on the thread that posts, so the hook
+// sees the end of stream when it happens, not when the event loop gets to it.
+// Every message still goes on to the bus.
+struct PlayedOut
+{
+    const GstObject *pipeline;  // only compared, never followed
+    std::function<void()> hook;
+};
+
+GstBusSyncReply notePlayedOut(GstBus *, GstMessage *message, gpointer data)
+{
+    const auto *playedOut = static_cast<const PlayedOut *>(data);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS && GST_MESSAGE_SRC(message) == playedOut->pipeline)
+        playedOut->hook();
+    return GST_BUS_PASS;
+}
+
+void watchPlayedOut(GstBus *bus, GstElement *pipeline, const std::function<void()> &hook)
+{
+    gst_bus_set_sync_handler(bus, notePlayedOut, new PlayedOut{GST_OBJECT(pipeline), hook},
+                             [](gpointer data) { delete static_cast<PlayedOut *>(data); });
+}
 
 int openErrorOf(GstMessage *message, bool cd)
 {
@@ -324,6 +403,8 @@ int GstDevice::preroll(Medium &medium, Deadline deadline)
 {
     GstElement *pipeline = medium.pipeline.get();
     medium.bus.reset(gst_element_get_bus(pipeline));
+    if (m_playedOutHook)
+        watchPlayedOut(medium.bus.get(), pipeline, m_playedOutHook);
     const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
     const bool cd = medium.kind == Kind::CdAudio;
     if (change == GST_STATE_CHANGE_SUCCESS)
@@ -619,11 +700,13 @@ qint32 GstDevice::position() const
     return medium.startMs() + medium.lastPositionMs;
 }
 
+// A track the disc lacks is still the one chosen: the play that follows
+// fails with ErrBadTrack rather than playing an earlier choice.
 int GstDevice::setTrack(qint32 track)
 {
+    m_chosenTrack = track;
     if (m_medium && m_medium->kind == Kind::CdAudio && !m_medium->toc.hasAudioTrack(track))
         return ErrBadTrack;
-    m_chosenTrack = track;
     return NoError;
 }
 

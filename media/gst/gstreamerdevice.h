@@ -49,12 +49,24 @@ public:
     // Starts loading a soundfont on a worker thread and returns at once. The
     // program calls this at start-up; a "SEQUENCER" open waits for the load
     // if it is still running, and every later open reuses the loaded font.
+    // Once the event loop runs, a second worker starts GStreamer and loads
+    // the plugins every kind of medium needs, so that neither the first
+    // device made nor the first "OPEN" waits for that.
     static void preloadSoundfont(const QString &path);
 
     // Instrumentation for the benchmark: `hook` runs on a streaming thread
     // when the first buffer of each medium opened from now on reaches the
     // audio sink (during "OPEN", as the pipeline prerolls).
     void setFirstAudioBufferHook(std::function<void()> hook);
+    // The same for pictures: `hook` runs on a streaming thread when the
+    // first frame of each "AVIVideo" medium opened from now on reaches the
+    // video sink.
+    void setFirstVideoFrameHook(std::function<void()> hook);
+    // `hook` runs on the streaming thread of the sink that finishes last
+    // when a medium opened from now on has played out: the pipeline's end of
+    // stream, which the sinks post once the clock has passed the end of
+    // their last buffer, that is when the sound stops.
+    void setPlayedOutHook(std::function<void()> hook);
 
     int open(const QString &deviceType, const QString &fileName) override;
     int play() override;
@@ -96,7 +108,9 @@ private:
 
     Options m_options;
     std::function<void()> m_firstAudioBufferHook;
-    qint32 m_chosenTrack = 0;  // "Track"; 0 until chosen, which plays the first audio track
+    std::function<void()> m_firstVideoFrameHook;
+    std::function<void()> m_playedOutHook;
+    std::optional<qint32> m_chosenTrack;  // "Track"; until chosen the first audio track plays
     quint64 m_playSerial = 0;  // tells a queued report which play() it belongs to
     std::unique_ptr<Medium> m_medium;
 };

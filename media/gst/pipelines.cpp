@@ -111,8 +111,8 @@ PipelinePtr sourceToOutput(ElementPtr source, const AudioOutput &output)
 class AviLinker
 {
 public:
-    AviLinker(GstBin *bin, AudioOutput output, FrameSlot *frames)
-        : m_bin(bin), m_output(std::move(output)), m_frames(frames)
+    AviLinker(GstBin *bin, AudioOutput output, FrameSlot *frames, std::function<void()> onFirstFrame)
+        : m_bin(bin), m_output(std::move(output)), m_frames(frames), m_onFirstFrame(std::move(onFirstFrame))
     {
     }
 
@@ -146,6 +146,7 @@ private:
         if (!convert || !sink)
             return {};
         m_frames->attach(GST_APP_SINK(sink.get()));
+        watchFirstBuffer(sink.get(), m_onFirstFrame);
         if (!addChain(m_bin, {convert.get(), sink.get()}))
             return {};
         return {convert.get(), sink.get()};
@@ -166,6 +167,7 @@ private:
     GstBin *const m_bin;  // the pipeline, which outlives its decodebin's signal handlers
     const AudioOutput m_output;
     FrameSlot *const m_frames;
+    const std::function<void()> m_onFirstFrame;
     std::mutex m_mutex;
     bool m_haveAudio = false;
     bool m_haveVideo = false;
@@ -213,7 +215,8 @@ PipelinePtr cdPipeline(const QByteArray &device, int track, const AudioOutput &o
     return sourceToOutput(std::move(source), output);
 }
 
-PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, FrameSlot *frames)
+PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, FrameSlot *frames,
+                        const std::function<void()> &onFirstFrame)
 {
     ElementPtr file = makeElement("filesrc");
     ElementPtr decode = makeElement("decodebin");
@@ -225,7 +228,7 @@ PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, F
     if (!addChain(bin, {file.get(), decode.get()}))
         return nullptr;
     g_signal_connect_data(decode.get(), "pad-added", G_CALLBACK(&AviLinker::onPadAdded),
-                          new AviLinker(bin, output, frames), &AviLinker::destroy, GConnectFlags(0));
+                          new AviLinker(bin, output, frames, onFirstFrame), &AviLinker::destroy, GConnectFlags(0));
     return pipeline;
 }
 

@@ -36,7 +36,10 @@ PipelinePtr midiPipeline(ElementPtr source, const AudioOutput &output);
 PipelinePtr cdPipeline(const QByteArray &device, int track, const AudioOutput &output);
 // The streams of an AVI file are linked as decodebin finds them: sound to
 // the audio output, pictures to an appsink named "videosink" feeding `frames`.
-PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, FrameSlot *frames);
+// Instrumentation: `onFirstFrame`, if set, is called on a streaming thread
+// when the first picture reaches that sink.
+PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, FrameSlot *frames,
+                        const std::function<void()> &onFirstFrame = {});
 
 inline constexpr const char *kVideoSinkName = "videosink";
 inline constexpr const char *kCdSourceName = "cdsource";

@@ -104,7 +104,8 @@ void TestSettingsStore::garbageFileGivesDefaults()
     QTemporaryDir dir;
     QFile file(dir.path() + "/regzorvi.ini");
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray("\x00\xff\xfe[[[=\n\x01\x02garbage=\x80\x81\n[SET\nSIZE", 34));
+    static const char garbage[] = "\x00\xff\xfe[[[=\n\x01\x02garbage=\x80\x81\n[SET\nSIZE";
+    file.write(garbage, sizeof(garbage) - 1);
     file.close();
     SettingsStore store(dir.path());
     QCOMPARE(store.read(u"REGZORVI", u"SET", u"SIZE", QString("BIG")), QString("BIG"));

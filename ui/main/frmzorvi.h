@@ -159,4 +159,5 @@ private:
     QHash<QString, QAction *> m_actions;
     OuterSize *m_outerSize;
     int m_iconNumber = 0;
+    quint64 m_polledPlay = 0;  // MMControl::playSerial() of the play a tick last saw playing
 };

@@ -41,6 +41,7 @@ void FRMZORVI::showMode(const poller::ModeView &view)
     if (view.armsAdvance) {
         NOWNUM = numbers::nowNumber(LBLNUM->text());
         DONEMODE = true;
+        m_polledPlay = MCIZORVI->playSerial();
     }
     if (view.bar == poller::Bar::Full)
         setBar(poller::kBarFull);

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The benchmark suite: builds the benchmarks in release mode (build-bench/),
+# makes the run's media with our own code, runs every benchmark with the same
+# media and silent real-time sinks, and prints one table of our figures next
+# to the programs compared with in the same run (build-bench/bench-results/
+# keeps the table, every benchmark's own output and the rows).
+#
+#   ./bench.sh [--runs N] [--long-runs N] [--profile]
+#
+#   --runs N       runs of the short rows (default 20)
+#   --long-runs N  runs of the 10 s rows: CPU, memory, idle (default 7)
+#   --profile      also records 30 s of the program playing and advancing
+#                  through short files with "perf record" (call graphs) and summarises
+#                  where the time goes (bench-results/profile.txt)
+#
+# Run as root it installs what it needs from Debian's packages: the player's
+# packages (tools/packages.txt) and, for the benchmarks only, mpv and
+# linux-perf. A comparison program that is not there is shown as "missing".
+set -euo pipefail
+source "$(dirname "$0")/tools/setup.sh"
+
+runs=20
+long_runs=7
+profile=0
+while [[ $# -gt 0 ]]; do
+    case $1 in
+        --runs) runs=$2; shift 2 ;;
+        --long-runs) long_runs=$2; shift 2 ;;
+        --profile) profile=1; shift ;;
+        -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        *) echo "bench.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
+    esac
+done
+
+started=$(date +%s)
+say() { echo "bench.sh: $*" >&2; }
+
+# ---- What the benchmarks need ------------------------------------------------
+
+zorvi_install_packages
+bench_missing=()
+for pkg in mpv linux-perf; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
+        || bench_missing+=("$pkg")
+done
+if [[ ${#bench_missing[@]} -gt 0 ]]; then
+    if [[ $(id -u) -eq 0 ]]; then
+        say "installing for the comparisons and the profile: ${bench_missing[*]}"
+        { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+            --no-install-recommends "${bench_missing[@]}"; } >/dev/null 2>&1 \
+            || say "could not install ${bench_missing[*]}; they are shown as missing"
+    else
+        say "not installed: ${bench_missing[*]} (sudo apt-get install -y ${bench_missing[*]});" \
+            "they are shown as missing"
+    fi
+fi
+
+# ---- Build -------------------------------------------------------------------
+
+build=$ZORVI_ROOT/build-bench
+out=$build/bench-results
+mkdir -p "$build"
+say "building the release build in $build"
+# Another engineer's file may be half-written for a moment: one more try.
+if ! zorvi_build "$build" -DCMAKE_BUILD_TYPE=Release >"$build/bench-build.log" 2>&1; then
+    say "the build failed; trying again in 60 s"
+    sleep 60
+    zorvi_build "$build" -DCMAKE_BUILD_TYPE=Release >"$build/bench-build.log" 2>&1 \
+        || { tail -n 40 "$build/bench-build.log" >&2; exit 1; }
+fi
+
+rm -rf "$out"
+mkdir -p "$out"
+rows=$out/rows.tsv
+: >"$rows"
+export ZORVI_FAKE_SINKS=1
+with_wm=$ZORVI_ROOT/tests/x11/with-window-manager.sh
+
+# run NAME COMMAND...: one benchmark, its own output kept in bench-results/.
+run() {
+    local name=$1
+    shift
+    say "$name"
+    if ! "$@" >"$out/$name.txt" 2>&1; then
+        say "$name failed; see $out/$name.txt"
+        printf 'note\t%s did not finish cleanly; see bench-results/%s.txt\n' "$name" "$name" >>"$rows"
+    fi
+}
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+say "writing the media"
+"$build/bench/media/zorvi-bench-media" "$out/media" 10 >/dev/null
+
+run open_to_play env QT_QPA_PLATFORM=offscreen \
+    "$build/bench/open_to_play/open_to_play" --runs "$runs" --media "$out/media" --rows "$rows"
+run entry_gap env QT_QPA_PLATFORM=offscreen \
+    "$build/bench/entry_gap/entry_gap" --runs "$runs" --media "$out/media" --rows "$rows"
+run program_run "$with_wm" "$build/bench/program_run/program_run" \
+    --zorvi "$build/startup/zorvi" --paused-player "$build/bench/program_run/zorvi-paused-player" \
+    --runs "$runs" --long-runs "$long_runs" --media "$out/media" --rows "$rows"
+run file_list env QT_QPA_PLATFORM=offscreen \
+    "$build/bench/file_list/file_list" --runs "$runs" --rows "$rows"
+
+elapsed=$(($(date +%s) - started))
+cpu=$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+printf 'note\t%s\n' "Machine: $(nproc) cores ($cpu), $(uname -r); release build (CMAKE_BUILD_TYPE=Release); verdicts on the medians (max where the target says max)." >>"$rows"
+printf 'note\t%s\n' "Load average (1, 5, 15 min) before the benchmarks: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg). Other work on the machine shows in every figure." >>"$rows"
+"$build/bench/table/zorvi-bench-table" "$rows" \
+    --footer "" --footer "The suite took $((elapsed / 60)) min $((elapsed % 60)) s (build included); details in $out." \
+    | tee "$out/table.txt"
+
+# ---- Profile -----------------------------------------------------------------
+
+if [[ $profile -eq 1 ]]; then
+    if ! command -v perf >/dev/null; then
+        say "perf is not installed (linux-perf); no profile"
+        exit 0
+    fi
+    say "profiling 30 s of playing and advancing through short files"
+    "$with_wm" "$build/bench/program_run/program_run" --zorvi "$build/startup/zorvi" \
+        --media "$out/media" --profile "$out/perf.data" --profile-seconds 30 >"$out/profile-run.txt" 2>&1
+    {
+        echo "Where the processor time went: 30 s of the program playing and advancing"
+        echo "through 12 short entries (WAV, MIDI, AVI), perf record --call-graph dwarf -F 999"
+        echo "(cpu-clock): a sample is about 1 ms of processor time."
+        echo
+        echo "== By thread"
+        perf report -i "$out/perf.data" --stdio --no-children -n --sort comm -g none 2>/dev/null \
+            | grep -v '^#' | grep -v '^$' | head -15
+        echo
+        main_tid=$(grep -o "pid (its main thread's id) was [0-9]*" "$out/profile-run.txt" | grep -o '[0-9]*$')
+        echo "== User-interface thread (tid $main_tid), by library"
+        perf report -i "$out/perf.data" --stdio --no-children -n --percentage relative --tid "$main_tid" \
+            --sort dso -g none \
+            2>/dev/null | grep -v '^#' | grep -v '^$' | head -15
+        echo
+        echo "== User-interface thread, including callees, the heaviest"
+        perf report -i "$out/perf.data" --stdio --children --percentage relative --tid "$main_tid" \
+            --sort sym -g none \
+            --percent-limit 3 2>/dev/null | grep -v '^#' | grep -v '^$' | head -60
+    } >"$out/profile.txt"
+    cat "$out/profile.txt"
+fi

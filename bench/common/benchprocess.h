@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
+
+// Runs another program for a benchmark and watches it from outside: when
+// each line of its output arrived, how much processor time the whole
+// process (every thread, the ended ones too) has used so far, its peak
+// resident memory, and its resource use at exit.
+namespace bench {
+
+// The monotonic clock in milliseconds: the clock of ZORVI_TRACE_STARTUP.
+double nowMs();
+
+// The full path of a program on PATH; empty when it is not installed.
+QString findProgram(const QString &name);
+
+class Child
+{
+public:
+    Child() = default;
+    ~Child();  // ends the process group if it still runs
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    // Starts `program` in a process group of its own, with standard output
+    // and standard error on one pipe, no standard input, and the environment
+    // of this process changed by `setEnv` ("NAME=value") and `unsetEnv`.
+    bool start(const QString &program, const QStringList &args, const QStringList &setEnv = {},
+               const QStringList &unsetEnv = {});
+
+    pid_t pid() const { return m_pid; }
+    double startedAtMs() const { return m_startedAt; }
+
+    struct Line
+    {
+        double atMs;
+        std::string text;
+    };
+    // The next line of output, or nothing at end of output or at the deadline.
+    std::optional<Line> nextLine(double deadlineMs);
+    // Reads lines until one contains `needle`; its arrival time, or nothing.
+    std::optional<double> waitFor(const std::string &needle, double deadlineMs,
+                                  std::string *line = nullptr);
+    // Reads and drops output until the deadline (or the end of output).
+    void drainUntil(double deadlineMs);
+
+    // Processor seconds of the whole process so far (ns resolution).
+    double cpuSeconds() const;
+    // The peak resident set so far (VmHWM), in kB; -1 if unknown.
+    long peakRssKb() const;
+
+    // Signals the process group.
+    void signalGroup(int signal);
+    // Waits for the process to exit, reading its output meanwhile; after the
+    // deadline the group is killed. Returns true if it exited by itself.
+    bool waitExit(double deadlineMs);
+    bool exited() const { return m_exited; }
+    // Reads what output there is and notes an exit, without waiting.
+    bool pollExit();
+    double exitedAtMs() const { return m_exitedAt; }
+    int exitStatus() const { return m_status; }
+    // Resource use at exit: processor seconds and peak resident set in kB.
+    double exitCpuSeconds() const;
+    long exitPeakRssKb() const { return m_usage.ru_maxrss; }
+    // Everything read so far (for messages on failure).
+    const std::string &transcript() const { return m_transcript; }
+
+private:
+    bool fillBuffer(double deadlineMs);
+    void reap(bool block);
+
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    double m_startedAt = 0;
+    double m_exitedAt = 0;
+    bool m_exited = false;
+    int m_status = 0;
+    rusage m_usage{};
+    std::string m_buffer;
+    std::string m_transcript;
+};
+
+} // namespace bench

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "benchstats.h"
+
+#include <QString>
+
+// The rows that the benchmarks hand to the table printer (bench/table): one
+// text line per record, fields separated by tabs, appended to the file named
+// with --rows, so that every benchmark of one ./bench.sh run ends up in one
+// table.
+//
+//   row  ID  LABEL  UNIT  STATUS  MEDIAN  MIN  MAX  N  TARGET
+//   cmp  ROW-ID  LABEL  STATUS  MEDIAN  MIN  MAX  N  TARGET
+//   note  TEXT
+//
+// STATUS is "ok", "missing" (the program is not installed), "n/a" (it
+// cannot play this medium) or "failed"; for the last three MEDIAN holds
+// the reason. TARGET is "-" or "le:X" (the median is at most X), "maxle:X"
+// (the maximum is at most X); on a comparison it bounds the ratio of our
+// median to the comparison's median.
+namespace bench {
+
+class Rows
+{
+public:
+    explicit Rows(QString path);  // an empty path writes nothing
+
+    void row(const QString &id, const QString &label, const QString &unit, const Stats &stats,
+             const QString &target = QStringLiteral("-"));
+    void rowNotMeasured(const QString &id, const QString &label, const QString &unit,
+                        const QString &status, const QString &why,
+                        const QString &target = QStringLiteral("-"));
+    void comparison(const QString &rowId, const QString &label, const Stats &stats,
+                    const QString &ratioTarget = QStringLiteral("-"));
+    void comparisonNotMeasured(const QString &rowId, const QString &label, const QString &status,
+                               const QString &why, const QString &ratioTarget = QStringLiteral("-"));
+    void note(const QString &text);
+
+private:
+    void write(const QStringList &fields);
+    QString m_path;
+};
+
+// "missing", "n/a" or "failed" and a reason, or nothing when it was measured.
+struct Outcome
+{
+    QString status = QStringLiteral("ok");
+    QString why;
+    bool ok() const { return status == u"ok"; }
+};
+
+} // namespace bench

@@ -1,0 +1,482 @@
+// The settings store under faults, seen through the main window's load
+// step: broken or unusable files and folders, values that are no numbers,
+// texts in every script, two players saving at once, and a player killed
+// in the middle of a save. The window starts with defaults where nothing
+// usable is stored and never loses a value it wrote.
+
+#include "frmzorvi.h"
+#include "layout.h"
+#include "memories.h"
+#include "memorycontents.h"
+#include "scripteddevice.h"
+#include "scriptedprompts.h"
+#include "settingsstore.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kProcessPatienceMs = 120000;
+// A player started after another was killed saves within this: it does not
+// wait for the dead one's lock.
+constexpr int kNextSaveMs = 5000;
+
+// Root may write anywhere. For as long as this lives, the calling thread
+// (which writes the settings) checks permissions as an ordinary user does:
+// without the two capabilities that bypass them. Nothing changes for a
+// process that does not hold them.
+class PermissionChecksEnforced
+{
+public:
+    PermissionChecksEnforced()
+    {
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~PermissionChecksEnforced()
+    {
+        if (m_active)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    PermissionChecksEnforced(const PermissionChecksEnforced &) = delete;
+    PermissionChecksEnforced &operator=(const PermissionChecksEnforced &) = delete;
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_active = false;
+};
+
+// A main window on a scripted device and the given store.
+struct Window
+{
+    explicit Window(SettingsStore &store)
+        : frm(new FRMZORVI(std::make_unique<mci::ScriptedDevice>(), store, prompts))
+    {
+    }
+    ScriptedPrompts prompts;
+    std::unique_ptr<FRMZORVI> frm;
+};
+
+QStringList itemsOf(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+memorycontents::Playlist playlistOf(const FRMZORVI &f)
+{
+    return {itemsOf(f.LSTPATH), itemsOf(f.LSTFILE), f.LBLGROUP->text()};
+}
+
+// What the next run of the player finds in the store's folder, read by a
+// process of its own: within one process QSettings shares what it holds of
+// a file among all its users, writes that never reached the disk included.
+struct NextRun
+{
+    QString size;
+    QString anime;
+    QString start;
+    memorycontents::Playlist memories[3];
+};
+
+std::optional<NextRun> nextRun(const QString &folder)
+{
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QStringLiteral(ZORVI_MEMORY_SAVER), {QStringLiteral("show"), folder});
+    if (!reader.waitForFinished(kProcessPatienceMs) || reader.exitCode() != 0) {
+        qWarning("the store could not be read by a process of its own");
+        return std::nullopt;
+    }
+    using memorycontents::fromWire;
+    const auto textList = [](const QJsonValue &list) {
+        QStringList texts;
+        for (const QJsonValue &text : list.toArray())
+            texts << fromWire(text.toString());
+        return texts;
+    };
+    const QJsonObject shown = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    NextRun run{fromWire(shown[u"size"].toString()), fromWire(shown[u"anime"].toString()),
+                fromWire(shown[u"start"].toString()), {}};
+    const QJsonArray memoryList = shown[u"memories"].toArray();
+    for (int n = 0; n < 3; ++n) {
+        const QJsonObject memory = memoryList[n].toObject();
+        run.memories[n] = {textList(memory[u"paths"]), textList(memory[u"names"]), fromWire(memory[u"group"].toString())};
+    }
+    return run;
+}
+
+QString describe(const memorycontents::Playlist &list)
+{
+    return QStringLiteral("%1 paths, %2 names, first \"%3\", group \"%4\"")
+        .arg(list.paths.size())
+        .arg(list.names.size())
+        .arg(list.paths.value(0), list.group);
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// How a config folder is spoilt before the player starts; returns the
+// folder the store is to use.
+using Spoil = std::function<QString(const QString &root)>;
+
+} // namespace
+
+namespace memorycontents {
+// What QCOMPARE prints for a playlist that differs.
+char *toString(const Playlist &list)
+{
+    return QTest::toString(describe(list));
+}
+} // namespace memorycontents
+
+Q_DECLARE_METATYPE(Spoil)
+
+class TestSettingsFaults : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loadAfterFault_data();
+    void loadAfterFault();
+    void numbersThatAreNot_data();
+    void numbersThatAreNot();
+    void textsInEveryScript_data();
+    void textsInEveryScript();
+    void twoPlayersSaveAtOnce();
+    void killedDuringSaveLeavesOldOrNew();
+};
+
+void TestSettingsFaults::loadAfterFault_data()
+{
+    QTest::addColumn<Spoil>("spoil");
+    QTest::addColumn<bool>("enforcePermissions");
+    QTest::addColumn<QString>("loadedSize");  // the size menu entry checked after the load
+    QTest::addColumn<bool>("keptOnDisk");     // what the window writes is there for the next run
+    QTest::addColumn<QString>("nextRunSize"); // the size the next run finds
+
+    static const char raw[] = "\x00\xff\xfe[[[=\n\x01\x02garbage=\x80\x81\n[SET\nSI\x03ZE=SMALL\n\"\n[regmusic\n";
+    const QByteArray garbage(raw, sizeof(raw) - 1);
+    QTest::newRow("garbage files") << Spoil([garbage](const QString &root) {
+        for (const char *name : {"regzorvi.ini", "regmusic.ini"})
+            writeFile(root + u'/' + QLatin1String(name), garbage);
+        return root;
+    }) << false << QStringLiteral("MNUBIG") << true << QStringLiteral("SMALL");
+    QTest::newRow("files that are folders") << Spoil([](const QString &root) {
+        for (const char *name : {"regzorvi.ini", "regmusic.ini"})
+            QDir(root).mkpath(QLatin1String(name));
+        return root;
+    }) << false << QStringLiteral("MNUBIG") << false << QStringLiteral("BIG");
+    QTest::newRow("a file where the config folder should be") << Spoil([](const QString &root) {
+        writeFile(root + QStringLiteral("/blocker"), "x");
+        return root + QStringLiteral("/blocker/ZORVIPlayer");
+    }) << false << QStringLiteral("MNUBIG") << false << QStringLiteral("BIG");
+    // The earlier settings are read; nothing can be written.
+    QTest::newRow("config folder without write permission") << Spoil([](const QString &root) {
+        SettingsStore(root).write(layout::kRegZorvi, layout::kSet, layout::kSize, QStringLiteral("NOMAL"));
+        QFile::setPermissions(root + QStringLiteral("/regzorvi.ini"), QFile::ReadOwner | QFile::ReadGroup);
+        QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner);
+        return root;
+    }) << true << QStringLiteral("MNUNOMAL") << false << QStringLiteral("NOMAL");
+}
+
+// The load step after the fault, then the window's own writes: a second
+// window in the same run sees all of them, and so does the next run when
+// the folder can be written.
+void TestSettingsFaults::loadAfterFault()
+{
+    QFETCH(Spoil, spoil);
+    QFETCH(bool, enforcePermissions);
+    QFETCH(QString, loadedSize);
+    QFETCH(bool, keptOnDisk);
+    QFETCH(QString, nextRunSize);
+
+    QTemporaryDir root;
+    const QString folder = spoil(root.path());
+    std::optional<PermissionChecksEnforced> asUser;
+    if (enforcePermissions)
+        asUser.emplace();
+    SettingsStore store(folder);
+
+    Window first(store);
+    FRMZORVI &f = *first.frm;
+    f.Form_Load(QString());
+    QVERIFY(f.action(loadedSize)->isChecked());
+    QCOMPARE(f.ANIME, 1);
+    QVERIFY(f.MNUSTNO->isChecked());
+    QCOMPARE(f.module1.count(), 0);
+    QCOMPARE(f.LIKEIT[1]->text(), QStringLiteral("お気に入り２"));
+
+    // The user's changes.
+    f.MNUSMALL_Click();
+    f.MNUANINO_Click();
+    const memorycontents::Playlist saved = memorycontents::make(2, 3, QStringLiteral("mine"));
+    f.module1.clearPlaylist();
+    for (int i = 0; i < saved.paths.size(); ++i)
+        f.module1.appendEntry(saved.paths[i], saved.names[i]);
+    first.prompts.typed << saved.group;
+    f.MNUSAVE_Click(2);
+    f.MNUUP_Click(2);
+
+    // Another window of this run loads all of it.
+    Window second(store);
+    FRMZORVI &g = *second.frm;
+    g.Form_Load(QString());
+    QVERIFY(g.MNUSMALL->isChecked());
+    QCOMPARE(g.ANIME, 0);
+    QVERIFY(g.MNUUP[1]->isChecked());
+    QCOMPARE(playlistOf(g), saved);
+    QCOMPARE(g.LIKEIT[1]->text(), saved.group);
+
+    // The next run finds all of it, or, where nothing can be written, what
+    // was there before.
+    const std::optional<NextRun> next = nextRun(folder);
+    QVERIFY(next);
+    QCOMPARE(next->size, nextRunSize);
+    if (keptOnDisk) {
+        QCOMPARE(next->anime, QStringLiteral("0"));
+        QCOMPARE(next->start, QStringLiteral("2"));
+        QCOMPARE(next->memories[1], saved);
+    } else {
+        QCOMPARE(next->memories[1], memorycontents::Playlist());
+    }
+    asUser.reset();
+    QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void TestSettingsFaults::numbersThatAreNot_data()
+{
+    QTest::addColumn<QString>("anime");
+    QTest::addColumn<QString>("startMemory");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<int>("expectedAnime");
+    QTest::addColumn<int>("expectedMemory");  // 0: none loaded
+    QTest::addColumn<QString>("expectedSize");
+
+    QTest::newRow("letters") << "abc" << "abc" << "huge" << 1 << 0 << "MNUBIG";
+    QTest::newRow("exponent") << "1e9" << "1e9" << "small" << 1 << 0 << "MNUBIG";
+    QTest::newRow("empty") << "" << "" << "" << 1 << 0 << "MNUBIG";
+    QTest::newRow("too large for 16 bits") << "99999" << "65538" << "BIG " << 1 << 0 << "MNUBIG";
+    QTest::newRow("full-width digits") << "０" << "２" << "ＳＭＡＬＬ" << 1 << 0 << "MNUBIG";
+    QTest::newRow("hexadecimal") << "0x2" << "0x2" << "0x2" << 1 << 0 << "MNUBIG";
+    QTest::newRow("infinity and nan") << "inf" << "nan" << "NaN" << 1 << 0 << "MNUBIG";
+    QTest::newRow("half rounds to even") << "2.5" << "2.5" << "NOMAL" << 2 << 2 << "MNUNOMAL";
+    QTest::newRow("spaces around") << " 0 " << " 3 " << "SMALL" << 0 << 3 << "MNUSMALL";
+    QTest::newRow("out of range memory") << "-1" << "4" << "BIG" << -1 << 0 << "MNUBIG";
+    QTest::newRow("control characters") << "\t1" << "1\n" << "\x01" << 1 << 1 << "MNUBIG";
+}
+
+// Texts where numbers belong: whatever is not a decimal number that fits
+// is the default; nothing breaks the load.
+void TestSettingsFaults::numbersThatAreNot()
+{
+    QFETCH(QString, anime);
+    QFETCH(QString, startMemory);
+    QFETCH(QString, size);
+    QFETCH(int, expectedAnime);
+    QFETCH(int, expectedMemory);
+    QFETCH(QString, expectedSize);
+
+    QTemporaryDir root;
+    SettingsStore store(root.path());
+    for (int n = 1; n <= 3; ++n) {
+        const memorycontents::Playlist list = memorycontents::make(n, n + 1, QStringLiteral("stored"));
+        memories::save(store, n, list.paths, list.names, list.group);
+    }
+    store.write(layout::kRegZorvi, layout::kSet, layout::kAnime, anime);
+    store.write(layout::kRegZorvi, layout::kSet, layout::kSize, size);
+    store.write(layout::kRegZorviStart, layout::kStart, layout::kNum, startMemory);
+
+    Window w(store);
+    FRMZORVI &f = *w.frm;
+    f.Form_Load(QString());
+    QCOMPARE(int(f.ANIME), expectedAnime);
+    QVERIFY(f.action(expectedSize)->isChecked());
+    QCOMPARE(f.MNUSTNO->isChecked(), expectedMemory == 0);
+    if (expectedMemory != 0) {
+        QVERIFY(f.MNUUP[expectedMemory - 1]->isChecked());
+        QCOMPARE(playlistOf(f), memorycontents::make(expectedMemory, expectedMemory + 1, QStringLiteral("stored")));
+    } else {
+        QCOMPARE(f.module1.count(), 0);
+    }
+    // The texts themselves are left as they were.
+    QCOMPARE(store.read(layout::kRegZorvi, layout::kSet, layout::kAnime), anime);
+    QCOMPARE(store.read(layout::kRegZorviStart, layout::kStart, layout::kNum), startMemory);
+}
+
+void TestSettingsFaults::textsInEveryScript_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("combining marks") << QStringLiteral("e\u0301\u0302 a\u0308\u20dd \u0915\u094d\u0937");
+    QTest::newRow("emoji") << QString::fromUtf8("🎵 👨‍👩‍👧‍👦 🏳️‍🌈 👍🏽");
+    QTest::newRow("right to left") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u202e\u0627\u0644\u0639\u0631\u0628\u064a\u0629\u202c \u200f!");
+    QString controls;
+    for (char16_t c = 1; c < 0x20; ++c)
+        controls += QChar(c);
+    controls += QStringLiteral("\u007f\u0085\u009f");
+    QTest::newRow("control characters but NUL") << controls;
+    QTest::newRow("tab between words") << QStringLiteral("left\tright");
+    QTest::newRow("line breaks") << QStringLiteral("a\nb\rc\r\nd\u2028e\u2029");
+    QTest::newRow("cjk") << QString::fromUtf8("漢字かなカナ 한국어 𠮷野家 〆");
+    QTest::newRow("full width") << QStringLiteral("ＡＢＣ１２３　！？＃");
+    QTest::newRow("byte order mark and zero width") << QStringLiteral("\ufeffx\u200b\u200c\u200dy\u2060");
+    QTest::newRow("noncharacters and the last plane")
+        << QStringLiteral("\ufdd0\ufffe\uffff ") + QString::fromUcs4(U"\U0010FFFD\U000E0001");
+    QTest::newRow("ini syntax") << QStringLiteral("[PATH1]\n0=x;#, \"q\" \\ %41 =");
+    QTest::newRow("settings markers") << QStringLiteral("@Variant(\\0\\0\\0\\x7f) @ByteArray(x) @Invalid()");
+    QTest::newRow("spaces only") << QStringLiteral("   ");
+    QTest::newRow("ampersands") << QStringLiteral("R&B && &more");
+    QTest::newRow("backslashes and hex look-alikes") << QStringLiteral("\\x41\\u0041\\0 D:\\Track05.CDA");
+}
+
+// A memory saved by the window with the text in its paths, names and group
+// name comes back the same in the next run's window.
+void TestSettingsFaults::textsInEveryScript()
+{
+    QFETCH(QString, text);
+    QTemporaryDir root;
+    memorycontents::Playlist saved;
+    saved.paths = QStringList{QStringLiteral("/music/") + text + u'/' + text + QStringLiteral(".wav"),
+                              text + QStringLiteral(".MID"), text};
+    saved.names = QStringList{text + QStringLiteral(".wav"), text, QStringLiteral("plain.avi")};
+    saved.group = text;
+    {
+        SettingsStore store(root.path());
+        Window w(store);
+        FRMZORVI &f = *w.frm;
+        f.Form_Load(QString());
+        for (int i = 0; i < saved.paths.size(); ++i)
+            f.module1.appendEntry(saved.paths[i], saved.names[i]);
+        w.prompts.typed << text;
+        f.MNUSAVE_Click(3);
+        f.MNUUP_Click(3);
+    }
+    const std::optional<NextRun> next = nextRun(root.path());
+    QVERIFY(next);
+    QCOMPARE(next->memories[2], saved);
+    QCOMPARE(next->start, QStringLiteral("3"));
+
+    SettingsStore store(root.path());
+    Window w(store);
+    FRMZORVI &f = *w.frm;
+    f.Form_Load(QString());
+    QCOMPARE(playlistOf(f), saved);
+    QString caption = text;
+    caption.replace(u'&', QStringLiteral("&&"));
+    QCOMPARE(f.LIKEIT[2]->text(), caption);
+    QCOMPARE(f.MNUUP[2]->text(), caption);
+}
+
+// Two players save different memories over and over at the same time; the
+// last save of each is stored whole, and what neither touched is kept.
+void TestSettingsFaults::twoPlayersSaveAtOnce()
+{
+    QTemporaryDir root;
+    const memorycontents::Playlist untouched = memorycontents::make(3, 5, QStringLiteral("kept"));
+    {
+        SettingsStore store(root.path());
+        memories::save(store, 3, untouched.paths, untouched.names, untouched.group);
+        store.write(layout::kRegZorvi, layout::kSet, layout::kSize, QStringLiteral("NOMAL"));
+    }
+    constexpr int kRounds = 150;
+    struct Saver
+    {
+        int memory;
+        int entries;
+    };
+    const Saver savers[] = {{1, 40}, {2, 101}};
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const Saver &saver : savers) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(QStringLiteral(ZORVI_MEMORY_SAVER),
+                       {QStringLiteral("rounds"), root.path(), QString::number(saver.memory),
+                        QString::number(saver.entries), QString::number(kRounds)});
+        processes.push_back(std::move(process));
+    }
+    for (auto &process : processes) {
+        QVERIFY(process->waitForFinished(kProcessPatienceMs));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 0);
+    }
+    const std::optional<NextRun> next = nextRun(root.path());
+    QVERIFY(next);
+    for (const Saver &saver : savers) {
+        QCOMPARE(next->memories[saver.memory - 1],
+                 memorycontents::make(saver.memory, saver.entries, QStringLiteral("round %1").arg(kRounds - 1)));
+    }
+    QCOMPARE(next->memories[2], untouched);
+    QCOMPARE(next->size, QStringLiteral("NOMAL"));
+}
+
+// A player that saves the same memory with two contents in turn is killed
+// at varied moments of a save. Every time, the file reads back as exactly
+// one of the two, and the next player can save again at once.
+void TestSettingsFaults::killedDuringSaveLeavesOldOrNew()
+{
+    QTemporaryDir root;
+    const memorycontents::Playlist first = memorycontents::first(1);
+    const memorycontents::Playlist second = memorycontents::second(1);
+    QRandomGenerator random(20240611);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int rounds = 0;
+    int abandonedLocks = 0;  // kills that landed while the saver held the lock
+    for (; rounds < 40 && elapsed.elapsed() < 30000; ++rounds) {
+        QProcess saver;
+        saver.start(QStringLiteral(ZORVI_MEMORY_SAVER), {QStringLiteral("alternate"), root.path(), QStringLiteral("1")});
+        // Let it finish a few saves, each round a different number, so that
+        // the kill lands in either content's save.
+        const int savesBeforeKill = 1 + rounds % 3;
+        int saves = 0;
+        while (saves < savesBeforeKill) {
+            QVERIFY2(saver.waitForReadyRead(kNextSaveMs), "the saver could not save");
+            saves += int(saver.readAll().count("saved\n"));
+        }
+        // The pause only picks the kill moment inside the save under way.
+        QThread::usleep(random.bounded(4000));
+        saver.kill();
+        QVERIFY(saver.waitForFinished(10000));
+
+        abandonedLocks += QFileInfo::exists(root.path() + QStringLiteral("/regmusic.ini.lock"));
+        QSettings file(root.path() + QStringLiteral("/regmusic.ini"), QSettings::IniFormat);
+        QCOMPARE(file.status(), QSettings::NoError);
+        const std::optional<NextRun> next = nextRun(root.path());
+        QVERIFY(next);
+        const memorycontents::Playlist &stored = next->memories[0];
+        QVERIFY2(stored == first || stored == second, qPrintable(describe(stored)));
+    }
+    qInfo("%d kill rounds, %d of them while the saver held the lock", rounds, abandonedLocks);
+}
+
+QTEST_MAIN(TestSettingsFaults)
+#include "tst_settingsfaults.moc"
