@@ -64,15 +64,23 @@ public:
 
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (QThread::currentThread() != thread())
-            return QApplication::notify(receiver, event);
-        if (m_depth++ == 0) {
-            m_openMs = 0;
-            m_start = nowMs();
+        if (QThread::currentThread() != thread() || m_depth > 0) {
+            ++m_depth;
+            const bool result = QApplication::notify(receiver, event);
+            --m_depth;
+            return result;
         }
+        // Named before the delivery: the event may delete its receiver.
+        const char *className = receiver->metaObject()->className();
+        const QString objectName = receiver->objectName();
+        const QEvent::Type type = event->type();
+        ++m_depth;
+        m_openMs = 0;
+        const double start = nowMs();
         const bool result = QApplication::notify(receiver, event);
-        if (--m_depth == 0)
-            note(nowMs() - m_start - m_openMs, receiver, event->type());
+        const double ms = nowMs() - start - m_openMs;
+        --m_depth;
+        note(ms, className, objectName, type);
         return result;
     }
 
@@ -94,13 +102,12 @@ public:
     }
 
 private:
-    void note(double ms, QObject *receiver, QEvent::Type type)
+    void note(double ms, const char *className, const QString &objectName, QEvent::Type type)
     {
         m_entryMax = std::max(m_entryMax.value_or(0), ms);
         if (m_slowest.size() < 8 || ms > m_slowest.back().ms) {
-            const QString what = QString::fromLatin1(receiver->metaObject()->className()) + u' '
-                                 + receiver->objectName() + QStringLiteral(" event ")
-                                 + QString::number(int(type));
+            const QString what = QString::fromLatin1(className) + u' ' + objectName
+                                 + QStringLiteral(" event ") + QString::number(int(type));
             m_slowest.push_back({ms, what});
             std::sort(m_slowest.begin(), m_slowest.end(),
                       [](const SlowEvent &a, const SlowEvent &b) { return a.ms > b.ms; });
@@ -110,7 +117,6 @@ private:
     }
 
     int m_depth = 0;
-    double m_start = 0;
     double m_openMs = 0;
     std::optional<double> m_entryMax;
     std::vector<double> m_entryMaxima;

@@ -229,9 +229,18 @@ struct ProcessPlan
     QString program;
     QStringList args;
     QStringList env;
-    std::string audioMark;
-    std::string videoMark;
+    std::vector<std::string> audioMarks;  // any of them
+    std::vector<std::string> videoMarks;
 };
+
+bool hasAny(const std::string &line, const std::vector<std::string> &marks)
+{
+    for (const std::string &mark : marks) {
+        if (line.find(mark) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 // From the process start to the lines that mark the first buffers.
 std::optional<Sample> runProcess(const ProcessPlan &plan, bool withVideo, std::string *why)
@@ -247,15 +256,18 @@ std::optional<Sample> runProcess(const ProcessPlan &plan, bool withVideo, std::s
         const std::optional<bench::Child::Line> line = child.nextLine(deadline);
         if (!line)
             break;
-        if (!heard && line->text.find(plan.audioMark) != std::string::npos)
+        if (!heard && hasAny(line->text, plan.audioMarks))
             heard = line->atMs;
-        if (withVideo && !seen && line->text.find(plan.videoMark) != std::string::npos)
+        if (withVideo && !seen && hasAny(line->text, plan.videoMarks))
             seen = line->atMs;
     }
     child.signalGroup(SIGKILL);
     child.waitExit(nowMs() + 5000);
     if (!heard || (withVideo && !seen)) {
-        *why = "played no sound";
+        *why = heard ? "showed no picture" : "played no sound";
+        const std::string &said = child.transcript();
+        std::fprintf(stderr, "open_to_play: %s %s; its output ended with:\n%s\n", qPrintable(plan.program),
+                     why->c_str(), said.substr(said.size() > 1500 ? said.size() - 1500 : 0).c_str());
         return std::nullopt;
     }
     return Sample{*heard - child.startedAtMs(), (withVideo ? *seen : *heard) - child.startedAtMs(), 0};
@@ -292,9 +304,11 @@ ProcessPlan gstLaunchPlan(const Case &c)
                  QStringLiteral("video-sink=fakesink sync=true silent=false name=zorvivideo")};
     // cdparanoiasrc, ranked above cdiocddasrc, reads drives only, not cue images.
     plan.env = {QStringLiteral("GST_PLUGIN_FEATURE_RANK=cdparanoiasrc:NONE")};
-    // A sink's first buffer is its preroll buffer; the events before it say "event".
-    plan.audioMark = "zorviaudio: last-message = preroll";
-    plan.videoMark = "zorvivideo: last-message = preroll";
+    // A sink's first buffer is its preroll buffer; the events before it say
+    // "event". gst-launch reads the message when it prints it, so by then it
+    // may already tell of the next buffer ("chain").
+    plan.audioMarks = {"zorviaudio: last-message = preroll", "zorviaudio: last-message = chain"};
+    plan.videoMarks = {"zorvivideo: last-message = preroll", "zorvivideo: last-message = chain"};
     return plan;
 }
 
@@ -306,8 +320,8 @@ ProcessPlan mpvPlan(const Case &c)
                             QStringLiteral("--msg-level=all=warn,cplayer=v"),
                             QStringLiteral("--ao=null"), QStringLiteral("--vo=null")}
                 + c.mpvExtra + QStringList{c.mpvInput};
-    plan.audioMark = "starting audio playback";
-    plan.videoMark = "first video frame after restart shown";
+    plan.audioMarks = {"starting audio playback"};
+    plan.videoMarks = {"first video frame after restart shown"};
     return plan;
 }
 

@@ -351,7 +351,8 @@ int GstDevice::prepareCd(Medium &medium)
         qWarning("ZORVIPlayer: the disc in %s has no audio tracks", qUtf8Printable(medium.name));
         return ErrNoCdDrive;
     }
-    medium.cdTrack = m_chosenTrack && medium.toc.hasAudioTrack(*m_chosenTrack) ? *m_chosenTrack : firstAudio;
+    const bool chosenOnDisc = m_chosenTrack && medium.toc.hasAudioTrack(*m_chosenTrack);
+    medium.cdTrack = chosenOnDisc ? *m_chosenTrack : firstAudio;
     medium.lengthMs = medium.toc.lengthMs();
     medium.pipeline = cdPipeline(QFile::encodeName(medium.name), medium.cdTrack, audioOutput());
     return NoError;

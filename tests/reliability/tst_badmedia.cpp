@@ -5,6 +5,7 @@
 // reaches anything but the local file system.
 
 #include "mcierrors.h"
+#include "permissions.h"
 #include "realwindow.h"
 #include "testmedia.h"
 
@@ -12,10 +13,7 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,35 +25,6 @@ enum class Outcome {
     PlayRefused,        // "PLAY" fails at once with its error; nothing is shown
     FailsWhilePlaying,  // "PLAY" is accepted, Done 8 follows and the error number is shown
     PlaysToEnd,         // a playable file after all: it plays, and the window moves on by itself
-};
-
-// Root reads any file whatever its permission bits. For as long as this
-// lives, the calling thread (which opens the files) checks permissions as
-// an ordinary user does: without the two capabilities that bypass them.
-// Nothing changes for a process that does not hold them.
-class PermissionChecksEnforced
-{
-public:
-    PermissionChecksEnforced()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~PermissionChecksEnforced()
-    {
-        if (m_active)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    PermissionChecksEnforced(const PermissionChecksEnforced &) = delete;
-    PermissionChecksEnforced &operator=(const PermissionChecksEnforced &) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_active = false;
 };
 
 // The canary a pipeline description in a name would write.

@@ -8,6 +8,7 @@
 #include "layout.h"
 #include "memories.h"
 #include "memorycontents.h"
+#include "permissions.h"
 #include "scripteddevice.h"
 #include "scriptedprompts.h"
 #include "settingsstore.h"
@@ -26,10 +27,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <memory>
 #include <optional>
 
@@ -39,35 +36,6 @@ constexpr int kProcessPatienceMs = 120000;
 // A player started after another was killed saves within this: it does not
 // wait for the dead one's lock.
 constexpr int kNextSaveMs = 5000;
-
-// Root may write anywhere. For as long as this lives, the calling thread
-// (which writes the settings) checks permissions as an ordinary user does:
-// without the two capabilities that bypass them. Nothing changes for a
-// process that does not hold them.
-class PermissionChecksEnforced
-{
-public:
-    PermissionChecksEnforced()
-    {
-        if (syscall(SYS_capget, &m_header, m_saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        m_active = syscall(SYS_capset, &m_header, reduced) == 0;
-    }
-    ~PermissionChecksEnforced()
-    {
-        if (m_active)
-            syscall(SYS_capset, &m_header, m_saved);
-    }
-    PermissionChecksEnforced(const PermissionChecksEnforced &) = delete;
-    PermissionChecksEnforced &operator=(const PermissionChecksEnforced &) = delete;
-
-private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-    bool m_active = false;
-};
 
 // A main window on a scripted device and the given store.
 struct Window

@@ -25,19 +25,21 @@ void FRMZORVI::playCurrent()
 
 void FRMZORVI::MCIZORVI_Done(int NotifyCode)
 {
-    if (NotifyCode == mci::NotifySuccessful && !DONEMODE && MCIZORVI->playSerial() != m_polledPlay) {
+    const bool ended = NotifyCode == mci::NotifySuccessful;
+    if (ended && !DONEMODE && MCIZORVI->playSerial() != m_polledPlay) {
         // An entry shorter than the poller's period can start and end
         // between two ticks, and no tick saw it play. Its end arms the
         // advance as that tick would have: every entry moves on at its end.
         NOWNUM = numbers::nowNumber(LBLNUM->text());
         DONEMODE = true;
     }
-    if (NotifyCode == mci::NotifySuccessful && DONEMODE) {
+    if (ended && DONEMODE) {
         module1.MCHANGE();
         LBLNUM->setText(numbers::numberAfterFinished(NOWNUM, module1.count()));
         module1.MSTART();
         send("PLAY");
-        DONEMODE = false;  // armed again by the first tick that sees the new entry play, or by its end
+        // Armed again by the first tick that sees the new entry play, or by its end.
+        DONEMODE = false;
     } else if (NotifyCode == mci::NotifyFailure) {
         m_prompts.messageBox(QString::number(qint16(MCIZORVI->error())), Prompts::Style::Ok,
                              QString());
