@@ -1,5 +1,7 @@
 #include "poller.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace poller {
@@ -25,6 +27,19 @@ std::optional<double> barWidth(qint32 position, qint32 length)
         return std::nullopt;
     const double played = static_cast<double>(position) / static_cast<double>(length);
     return std::max(kBarEmpty, played * kBarTravel + kBarEmpty);
+}
+
+QString MinuteClock::text(qint64 msSinceEpoch)
+{
+    if (msSinceEpoch >= m_from && msSinceEpoch < m_until)
+        return m_text;
+    constexpr qint64 kMinuteMs = 60 * 1000;
+    m_from = msSinceEpoch;
+    m_until = (msSinceEpoch / kMinuteMs + 1) * kMinuteMs;
+    m_text = QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::LocalTime)
+                 .time()
+                 .toString(QStringLiteral("HH:mm"));
+    return m_text;
 }
 
 } // namespace poller

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
+
 #include <optional>
 
 // The arithmetic of the status poller: what each device mode shows, and the
@@ -32,5 +34,21 @@ constexpr double kBarFull = kBarEmpty + kBarTravel;
 // a position before the start (a CD position before its track) gives the
 // empty bar.
 std::optional<double> barWidth(qint32 position, qint32 length);
+
+// The clock's "HH:mm" at an instant (milliseconds since the epoch). Reading
+// the local time checks the time-zone file every time, and the poller asks
+// twice a second; the text only changes at a whole minute (every zone's
+// offset is whole minutes), so the local time is read once a minute, or
+// again when the system clock is set back.
+class MinuteClock
+{
+public:
+    QString text(qint64 msSinceEpoch);
+
+private:
+    QString m_text;
+    qint64 m_from = 0;   // m_text holds for instants in [m_from, m_until)
+    qint64 m_until = 0;
+};
 
 } // namespace poller

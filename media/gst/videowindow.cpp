@@ -3,6 +3,7 @@
 #include "handles.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <gst/video/video.h>
 
@@ -107,13 +108,16 @@ void VideoWindow::showNewestFrame()
 void VideoWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (m_frame.isNull())
-        return;
-    QSize fitted = m_frame.size().scaled(size(), Qt::KeepAspectRatio);
-    QRect target(QPoint(0, 0), fitted);
-    target.moveCenter(rect().center());
-    painter.drawImage(target, m_frame);
+    QRect target;
+    if (!m_frame.isNull()) {
+        target.setSize(m_frame.size().scaled(size(), Qt::KeepAspectRatio));
+        target.moveCenter(rect().center());
+        painter.drawImage(target, m_frame);
+    }
+    // Only what the frame leaves free is painted black: each pixel is
+    // written once per frame.
+    for (const QRect &band : QRegion(rect()).subtracted(target))
+        painter.fillRect(band, Qt::black);
 }
 
 } // namespace mci::gst

@@ -1,8 +1,11 @@
 #include "testwindow.h"
 
+#include <QDateTime>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
+
+#include <ctime>
 
 // The 500 ms status poller against the scripted device.
 class TestPoller : public QObject
@@ -16,6 +19,7 @@ private Q_SLOTS:
     void lastCdTrackEndingWraps();
     void animationTimerKeepsItsCountdown();
     void iconIsProgramIconUntilFirstTick();
+    void clockFollowsTheMinute();
 };
 
 namespace {
@@ -209,6 +213,41 @@ void TestPoller::iconIsProgramIconUntilFirstTick()
     QVERIFY(!t.frm->windowIcon().isNull());
     t.frm->TIMMODE_Timer();
     QCOMPARE(t.frm->windowIconNumber(), 105);
+}
+
+// The clock reads the local time once a minute; its text must still turn at
+// the minute, in a zone half an hour off the hour too, and follow the system
+// clock when it is set back.
+void TestPoller::clockFollowsTheMinute()
+{
+    const QByteArray savedZone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Kolkata");  // UTC+05:30
+    tzset();
+    struct Step
+    {
+        const char *utc;
+        const char *shown;
+    };
+    const Step steps[] = {
+        {"2026-12-13T04:29:59.500Z", "09:59"},
+        {"2026-12-13T04:29:59.999Z", "09:59"},
+        {"2026-12-13T04:30:00.000Z", "10:00"},
+        {"2026-12-13T04:30:59.000Z", "10:00"},
+        {"2026-12-13T04:28:10.000Z", "09:58"},  // set back
+        {"2026-12-13T04:28:50.000Z", "09:58"},
+        {"2026-12-14T04:28:50.000Z", "09:58"},  // a day later
+        {"2026-12-14T04:29:00.000Z", "09:59"},
+    };
+    poller::MinuteClock clock;
+    for (const Step &step : steps) {
+        const QDateTime at = QDateTime::fromString(QString::fromLatin1(step.utc), Qt::ISODateWithMs);
+        QCOMPARE(clock.text(at.toMSecsSinceEpoch()), QString::fromLatin1(step.shown));
+    }
+    if (savedZone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedZone);
+    tzset();
 }
 
 QTEST_MAIN(TestPoller)

@@ -160,4 +160,5 @@ private:
     OuterSize *m_outerSize;
     int m_iconNumber = 0;
     quint64 m_polledPlay = 0;  // MMControl::playSerial() of the play a tick last saw playing
+    poller::MinuteClock m_clock;  // the text of LBLTIME
 };

@@ -7,7 +7,7 @@
 #include "pictures.h"
 #include "settingsstore.h"
 
-#include <QTime>
+#include <QDateTime>
 #include <QTimer>
 
 namespace {
@@ -21,7 +21,7 @@ void FRMZORVI::TIMMODE_Timer()
     if (MCIZORVI->mode() == mci::ModePlaying)
         showPlayingProgress();
     // Hours and minutes: seconds do not fit the narrow label in the IPA face.
-    LBLTIME->setText(QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    LBLTIME->setText(m_clock.text(QDateTime::currentMSecsSinceEpoch()));
     if (MCIZORVI->deviceType() == kCdAudio)
         LBLFILE->setText(QStringLiteral("音楽ＣＤ ") + QString::number(MCIZORVI->track()));
 }
