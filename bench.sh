@@ -124,20 +124,18 @@ if [[ $profile -eq 1 ]]; then
         echo "through 12 short entries (WAV, MIDI, AVI), perf record --call-graph dwarf -F 999"
         echo "(cpu-clock): a sample is about 1 ms of processor time."
         echo
-        echo "== By thread"
-        perf report -i "$out/perf.data" --stdio --no-children -n --sort comm -g none 2>/dev/null \
-            | grep -v '^#' | grep -v '^$' | head -15
-        echo
+        echo "== Samples by thread (threads of one name added up)"
+        perf script -i "$out/perf.data" -G -F comm 2>/dev/null | sed -E 's/^ +//; s/ +$//; s/[0-9]+//g; s/:sr$/:src/' | sort | uniq -c \
+            | sort -rn | head -12
         main_tid=$(grep -o "pid (its main thread's id) was [0-9]*" "$out/profile-run.txt" | grep -o '[0-9]*$')
-        echo "== User-interface thread (tid $main_tid), by library"
-        perf report -i "$out/perf.data" --stdio --no-children -n --percentage relative --tid "$main_tid" \
-            --sort dso -g none \
-            2>/dev/null | grep -v '^#' | grep -v '^$' | head -15
         echo
-        echo "== User-interface thread, including callees, the heaviest"
+        echo "== User-interface thread (tid $main_tid): samples by library"
+        perf script -i "$out/perf.data" --tid "$main_tid" -G -F ip,dso 2>/dev/null | awk '{print $NF}' \
+            | sort | uniq -c | sort -rn | head -12
+        echo
+        echo "== User-interface thread, including callees: the heaviest (% of its samples)"
         perf report -i "$out/perf.data" --stdio --children --percentage relative --tid "$main_tid" \
-            --sort sym -g none \
-            --percent-limit 3 2>/dev/null | grep -v '^#' | grep -v '^$' | head -60
+            --sort sym -g none --percent-limit 4 2>/dev/null | grep -v '^#' | grep -v '^$' | head -60
     } >"$out/profile.txt"
     cat "$out/profile.txt"
 fi
