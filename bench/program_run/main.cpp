@@ -136,6 +136,21 @@ struct UsageSeries
     }
 };
 
+// A running child's processor time over the next `seconds`, and its peak
+// memory; nothing if it ended meanwhile.
+std::optional<Usage> usageOver(bench::Child &child, double seconds)
+{
+    const double cpu0 = child.cpuSeconds();
+    const double t0 = nowMs();
+    child.drainUntil(t0 + seconds * 1000);
+    const double cpu1 = child.cpuSeconds();
+    const double t1 = nowMs();
+    const long peak = child.peakRssKb();
+    if (cpu0 < 0 || cpu1 < 0 || peak < 0)
+        return std::nullopt;
+    return Usage{cpu1 - cpu0, (t1 - t0) / 1000, double(peak) / 1024};
+}
+
 std::optional<Usage> playOurs(const Options &options, const QString &file, double seconds, std::string *why)
 {
     Config config;
@@ -146,19 +161,12 @@ std::optional<Usage> playOurs(const Options &options, const QString &file, doubl
     }
     if (!waitForTrace(child, "main-window-painted", why))
         return std::nullopt;
-    const double cpu0 = child.cpuSeconds();
-    const double t0 = nowMs();
-    child.drainUntil(t0 + seconds * 1000);
-    const double cpu1 = child.cpuSeconds();
-    const double t1 = nowMs();
-    const long peak = child.peakRssKb();
+    const std::optional<Usage> usage = usageOver(child, seconds);
     child.signalGroup(SIGTERM);
     child.waitExit(nowMs() + 5000);
-    if (cpu0 < 0 || cpu1 < 0 || peak < 0) {
+    if (!usage)
         *why = "the program ended while playing";
-        return std::nullopt;
-    }
-    return Usage{cpu1 - cpu0, (t1 - t0) / 1000, double(peak) / 1024};
+    return usage;
 }
 
 // Another player, from the line that says it starts playing, for the same
@@ -176,18 +184,13 @@ std::optional<Usage> playOther(const QString &program, const QStringList &args, 
         *why = "did not start playing";
         return std::nullopt;
     }
-    const double cpu0 = child.cpuSeconds();
-    const double t0 = nowMs();
-    child.drainUntil(t0 + seconds * 1000);
-    const double cpu1 = child.cpuSeconds();
-    const double t1 = nowMs();
-    const long peak = child.peakRssKb();
+    const std::optional<Usage> usage = usageOver(child, seconds);
     const bool ended = child.waitExit(nowMs() + 20000);
-    if (cpu0 < 0 || cpu1 < 0 || peak < 0 || !ended) {
+    if (!usage || !ended) {
         *why = ended ? "ended while playing" : "did not end";
         return std::nullopt;
     }
-    return Usage{cpu1 - cpu0, (t1 - t0) / 1000, double(peak) / 1024};
+    return usage;
 }
 
 // The window every program is measured in: the file's length less half a
