@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -220,7 +221,14 @@ void TestPoller::iconIsProgramIconUntilFirstTick()
 // clock when it is set back.
 void TestPoller::clockFollowsTheMinute()
 {
-    const QByteArray savedZone = qgetenv("TZ");
+    // Restored however the test ends: a failed comparison returns early.
+    const auto restoreZone = qScopeGuard([savedZone = qgetenv("TZ")] {
+        if (savedZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", savedZone);
+        tzset();
+    });
     qputenv("TZ", "Asia/Kolkata");  // UTC+05:30
     tzset();
     struct Step
@@ -243,11 +251,6 @@ void TestPoller::clockFollowsTheMinute()
         const QDateTime at = QDateTime::fromString(QString::fromLatin1(step.utc), Qt::ISODateWithMs);
         QCOMPARE(clock.text(at.toMSecsSinceEpoch()), QString::fromLatin1(step.shown));
     }
-    if (savedZone.isNull())
-        qunsetenv("TZ");
-    else
-        qputenv("TZ", savedZone);
-    tzset();
 }
 
 QTEST_MAIN(TestPoller)
