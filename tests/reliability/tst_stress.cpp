@@ -25,10 +25,20 @@
 
 namespace {
 
-constexpr int kCommands = 10000;
 constexpr qint64 kLongestHangMs = 1000;
 constexpr int kPatienceMs = 15000;
-constexpr int kRunLimitMs = 15 * 60 * 1000;  // a stuck run fails instead of reaching ctest's timeout
+// A stuck run fails with its figures, well before QtTest's five-minute
+// watchdog aborts the whole test without them.
+constexpr int kRunLimitMs = 4 * 60 * 1000;
+
+// Ten thousand unless ZORVI_STRESS_COMMANDS says otherwise: the sanitizer
+// build runs fewer, as each command there is about ten times slower (the
+// full stack it records for every allocation).
+int commandCount()
+{
+    const int count = qEnvironmentVariableIntValue("ZORVI_STRESS_COMMANDS");
+    return count > 0 ? count : 10000;
+}
 
 struct Command
 {
@@ -160,6 +170,7 @@ void TestStress::randomCommands()
                              ? quint32(qEnvironmentVariableIntValue("ZORVI_STRESS_SEED"))
                              : 20240611u;
     qInfo("seed %u (set ZORVI_STRESS_SEED to repeat another run)", seed);
+    const int commandTotal = commandCount();
     QRandomGenerator random(seed);
 
     RealWindow w(m_disc.cuePath);
@@ -192,7 +203,7 @@ void TestStress::randomCommands()
     int issued = 0;
     QEventLoop loop;
     std::function<void()> step = [&] {
-        if (issued == kCommands) {
+        if (issued == commandTotal) {
             loop.quit();
             return;
         }
@@ -229,7 +240,7 @@ void TestStress::randomCommands()
     qInfo("longest gap between heartbeats %lld ms; longest command %lld ms (%s); %llu plays started, %lld Done "
           "reports",
           longestGap, longestCommandMs, longestCommand, f.MCIZORVI->playSerial(), qint64(done.size()));
-    QCOMPARE(issued, kCommands);
+    QCOMPARE(issued, commandTotal);
     QVERIFY2(longestGap < kLongestHangMs, qPrintable(QStringLiteral("the window did not respond for %1 ms").arg(longestGap)));
 
     // A consistent state.
