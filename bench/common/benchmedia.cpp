@@ -2,6 +2,7 @@
 
 #include "testmedia.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -77,6 +78,20 @@ Media existingMedia(const QString &folder)
     const QSettings info(QDir(folder).filePath(kInfoFile), QSettings::IniFormat);
     media.longSeconds = info.value(QStringLiteral("long-seconds"), 10).toInt();
     return media;
+}
+
+QCommandLineOption mediaOption()
+{
+    return {QStringLiteral("media"), QStringLiteral("The run's media (zorvi-bench-media); else made here."),
+            QStringLiteral("DIR")};
+}
+
+Media mediaFromOptions(const QCommandLineParser &parser, const QString &scratchFolder)
+{
+    const QString option = mediaOption().names().constFirst();
+    if (parser.isSet(option))
+        return existingMedia(parser.value(option));
+    return writeMedia(QDir(scratchFolder).filePath(QStringLiteral("media")), 1);
 }
 
 } // namespace bench

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QString>
+
+class QCommandLineParser;
 
 // The media every benchmark of one run plays, written by our own code with
 // the test fixtures (tests/fixtures/testmedia.h): a short (1 s) and a long
@@ -25,5 +28,11 @@ Media writeMedia(const QString &folder, int longSeconds = 10);
 // The media already in `folder`, as writeMedia() wrote them; exits the
 // program with a message if one is missing.
 Media existingMedia(const QString &folder);
+
+// --media DIR: the run's media, written beforehand by zorvi-bench-media.
+QCommandLineOption mediaOption();
+// The media that --media names, or, without it, media with 1 s long files
+// written into `scratchFolder`.
+Media mediaFromOptions(const QCommandLineParser &parser, const QString &scratchFolder);
 
 } // namespace bench

@@ -24,6 +24,11 @@ QString clean(QString text)
 
 Rows::Rows(QString path) : m_path(std::move(path)) {}
 
+QCommandLineOption rowsOption()
+{
+    return {QStringLiteral("rows"), QStringLiteral("Append the table rows to FILE."), QStringLiteral("FILE")};
+}
+
 void Rows::row(const QString &id, const QString &label, const QString &unit, const Stats &stats,
                const QString &target)
 {

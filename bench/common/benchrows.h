@@ -2,6 +2,7 @@
 
 #include "benchstats.h"
 
+#include <QCommandLineOption>
 #include <QString>
 
 // The rows that the benchmarks hand to the table printer (bench/table): one
@@ -40,6 +41,9 @@ private:
     void write(const QStringList &fields);
     QString m_path;
 };
+
+// --rows FILE: where the rows go.
+QCommandLineOption rowsOption();
 
 // "missing", "n/a" or "failed" and a reason, or nothing when it was measured.
 struct Outcome

@@ -278,19 +278,12 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Changes of entry per kind."),
                                         QStringLiteral("N"), QStringLiteral("20"));
-    const QCommandLineOption mediaOption(QStringLiteral("media"),
-                                         QStringLiteral("The run's media (zorvi-bench-media); else made here."),
-                                         QStringLiteral("DIR"));
-    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Append the table rows to FILE."),
-                                        QStringLiteral("FILE"));
-    parser.addOptions({runsOption, mediaOption, rowsOption});
+    parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption()});
     parser.process(app);
     const int runs = std::max(1, parser.value(runsOption).toInt());
 
     QTemporaryDir scratch;
-    const bench::Media media = parser.isSet(mediaOption)
-                                   ? bench::existingMedia(parser.value(mediaOption))
-                                   : bench::writeMedia(scratch.filePath(QStringLiteral("media")), 1);
+    const bench::Media media = bench::mediaFromOptions(parser, scratch.path());
 
     mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
     mci::GstDevice::preloadSoundfont(options.soundfont);
@@ -312,7 +305,7 @@ int main(int argc, char **argv)
         {QStringLiteral("mid"), QStringLiteral("three 1 s MIDIs"), media.shortMid, QStringLiteral(".mid")},
         {QStringLiteral("avi"), QStringLiteral("three 1 s AVIs"), media.shortAvi, QStringLiteral(".avi")},
     };
-    bench::Rows rows(parser.value(rowsOption));
+    bench::Rows rows(parser.value(bench::rowsOption()));
     std::vector<double> entryMaxima;
     bool allOk = true;
     std::printf("entry_gap: %d changes of entry per playlist, sound to %s\n", runs,

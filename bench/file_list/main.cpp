@@ -40,8 +40,7 @@ Options parseOptions(const QApplication &app)
         QStringLiteral("N"), QStringLiteral("20"));
     const QCommandLineOption files(QStringLiteral("files"),
         QStringLiteral("Media files in the folder."), QStringLiteral("N"), QStringLiteral("20000"));
-    const QCommandLineOption rows(QStringLiteral("rows"),
-        QStringLiteral("Append the table rows to FILE."), QStringLiteral("FILE"));
+    const QCommandLineOption rows = bench::rowsOption();
     parser.addOptions({runs, files, rows});
     parser.process(app);
     return {std::max(1, parser.value(runs).toInt()), std::max(1, parser.value(files).toInt()),

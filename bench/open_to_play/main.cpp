@@ -364,13 +364,8 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Measured opens per medium and program."),
                                         QStringLiteral("N"), QStringLiteral("20"));
-    const QCommandLineOption mediaOption(QStringLiteral("media"),
-                                         QStringLiteral("The run's media (zorvi-bench-media); else made here."),
-                                         QStringLiteral("DIR"));
-    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Append the table rows to FILE."),
-                                        QStringLiteral("FILE"));
     const QCommandLineOption fakeOption(QStringLiteral("fake-sinks"), QStringLiteral("Sound to fakesink sync=true."));
-    parser.addOptions({runsOption, mediaOption, rowsOption, fakeOption});
+    parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption(), fakeOption});
     parser.process(app);
     bool ok = false;
     const int runs = parser.value(runsOption).toInt(&ok);
@@ -384,9 +379,7 @@ int main(int argc, char **argv)
     mci::GstDevice::preloadSoundfont(options.soundfont);
 
     QTemporaryDir scratch;
-    const bench::Media media = parser.isSet(mediaOption)
-                                   ? bench::existingMedia(parser.value(mediaOption))
-                                   : bench::writeMedia(scratch.filePath(QStringLiteral("media")), 1);
+    const bench::Media media = bench::mediaFromOptions(parser, scratch.path());
     options.cdDevice = media.cue;
     const auto fileUri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
     const QString trackText = QString::number(media.cdTrack);
@@ -406,7 +399,7 @@ int main(int argc, char **argv)
     const QString sinkText = options.fakeSinks ? QStringLiteral("fakesink sync=true")
                                                : QStringLiteral("autoaudiosink");
     std::printf("open_to_play: %d runs per medium and program, our sound to %s\n", runs, qPrintable(sinkText));
-    bench::Rows rows(parser.value(rowsOption));
+    bench::Rows rows(parser.value(bench::rowsOption()));
     const QString playbinLabel = QStringLiteral("plain playbin, in-process");
     const QString gstLabel = QStringLiteral("gst-launch-1.0 playbin, process*");
     const QString mpvLabel = QStringLiteral("mpv, process*");

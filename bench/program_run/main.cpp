@@ -538,10 +538,6 @@ int main(int argc, char **argv)
     const QCommandLineOption zorviOption(QStringLiteral("zorvi"), QStringLiteral("The program."), QStringLiteral("PATH"));
     const QCommandLineOption pausedOption(QStringLiteral("paused-player"), QStringLiteral("zorvi-paused-player."),
                                           QStringLiteral("PATH"));
-    const QCommandLineOption mediaOption(QStringLiteral("media"), QStringLiteral("The run's media."),
-                                         QStringLiteral("DIR"));
-    const QCommandLineOption rowsOption(QStringLiteral("rows"), QStringLiteral("Append the rows to FILE."),
-                                        QStringLiteral("FILE"));
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Start-up runs."), QStringLiteral("N"),
                                         QStringLiteral("20"));
     const QCommandLineOption longRunsOption(QStringLiteral("long-runs"),
@@ -560,8 +556,9 @@ int main(int argc, char **argv)
                                            QStringLiteral("OUT"));
     const QCommandLineOption profileSecondsOption(QStringLiteral("profile-seconds"), QStringLiteral("Profile length."),
                                                   QStringLiteral("S"), QStringLiteral("30"));
-    parser.addOptions({zorviOption, pausedOption, mediaOption, rowsOption, runsOption, longRunsOption, idleOption,
-                       settleOption, kindsOption, onlyOption, profileOption, profileSecondsOption});
+    parser.addOptions({zorviOption, pausedOption, bench::mediaOption(), bench::rowsOption(), runsOption,
+                       longRunsOption, idleOption, settleOption, kindsOption, onlyOption, profileOption,
+                       profileSecondsOption});
     parser.process(app);
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -577,7 +574,7 @@ int main(int argc, char **argv)
     options.settleSeconds = std::max(0.0, parser.value(settleOption).toDouble());
     options.kinds = parser.value(kindsOption).split(u',');
     options.only = parser.value(onlyOption).split(u',');
-    options.rowsFile = parser.value(rowsOption);
+    options.rowsFile = parser.value(bench::rowsOption());
     options.profileOut = parser.value(profileOption);
     options.profileSeconds = std::max(1, parser.value(profileSecondsOption).toInt());
     if (options.zorvi.isEmpty() || !QFile::exists(options.zorvi)) {
@@ -585,8 +582,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir scratch;
-    options.media = parser.isSet(mediaOption) ? bench::existingMedia(parser.value(mediaOption))
-                                              : bench::writeMedia(scratch.filePath(QStringLiteral("media")), 1);
+    options.media = bench::mediaFromOptions(parser, scratch.path());
     if (!options.profileOut.isEmpty())
         return profile(options, scratch.path());
 
