@@ -52,10 +52,15 @@ QByteArray msText(double ms)
     return QByteArray::number(ms, 'f', 3);
 }
 
-void traceStartup(const char *moment)
+bool tracing()
 {
     static const bool on = qEnvironmentVariable("ZORVI_TRACE_STARTUP") == u"1";
-    if (on)
+    return on;
+}
+
+void traceStartup(const char *moment)
+{
+    if (tracing())
         std::fprintf(stderr, "zorvi-trace %s monotonic-ms=%s since-start-ms=%s\n", moment,
                      msText(clockMs(CLOCK_MONOTONIC)).constData(), msText(msSinceProcessStart()).constData());
 }
@@ -88,8 +93,19 @@ private:
 
 void traceFirstPaint(QWidget *window, const char *moment)
 {
-    if (window && qEnvironmentVariable("ZORVI_TRACE_STARTUP") == u"1")
+    if (tracing())
         new FirstPaintTrace(window, moment);
+}
+
+// The main window is the hand-over's to make; it is found among the shown ones.
+void traceMainWindowPaint()
+{
+    if (!tracing())
+        return;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == u"FRMZORVI" && window->isVisible())
+            new FirstPaintTrace(window, "main-window-painted");
+    }
 }
 
 } // namespace
@@ -180,10 +196,7 @@ void FRMSTART::TIMCLOSE_Timer()
         traceStartup("handover");
         m_handOver();
         traceStartup("main-window-shown");
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (window->objectName() == u"FRMZORVI" && window->isVisible())
-                traceFirstPaint(window, "main-window-painted");
-        }
+        traceMainWindowPaint();
         QApplication::setQuitOnLastWindowClosed(quitOnLast);
         break;
     }

@@ -141,6 +141,7 @@ private:
     void setSizeChecks(QAction *checked);
     void setOuterSize(int widthTwips, int heightTwips);
     void showMode(const poller::ModeView &view);
+    void armAdvance();
     void showPlayingProgress();
     void setBar(std::optional<double> width);
     void setWindowIconNumber(int number);
@@ -159,6 +160,6 @@ private:
     QHash<QString, QAction *> m_actions;
     OuterSize *m_outerSize;
     int m_iconNumber = 0;
-    quint64 m_polledPlay = 0;  // MMControl::playSerial() of the play a tick last saw playing
+    quint64 m_polledPlay = 0;  // MMControl::playSerial() of the play whose end was last armed
     poller::MinuteClock m_clock;  // the text of LBLTIME
 };

@@ -30,8 +30,7 @@ void FRMZORVI::MCIZORVI_Done(int NotifyCode)
         // An entry shorter than the poller's period can start and end
         // between two ticks, and no tick saw it play. Its end arms the
         // advance as that tick would have: every entry moves on at its end.
-        NOWNUM = numbers::nowNumber(LBLNUM->text());
-        DONEMODE = true;
+        armAdvance();
     }
     if (ended && DONEMODE) {
         module1.MCHANGE();

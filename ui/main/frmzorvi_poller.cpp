@@ -38,15 +38,20 @@ void FRMZORVI::showMode(const poller::ModeView &view)
     } else {
         TIMANI->stop();
     }
-    if (view.armsAdvance) {
-        NOWNUM = numbers::nowNumber(LBLNUM->text());
-        DONEMODE = true;
-        m_polledPlay = MCIZORVI->playSerial();
-    }
+    if (view.armsAdvance)
+        armAdvance();
     if (view.bar == poller::Bar::Full)
         setBar(poller::kBarFull);
     else if (view.bar == poller::Bar::FromPosition)
         setBar(poller::barWidth(MCIZORVI->position(), MCIZORVI->length()));
+}
+
+// The end of the play now running will move on to the next entry.
+void FRMZORVI::armAdvance()
+{
+    NOWNUM = numbers::nowNumber(LBLNUM->text());
+    DONEMODE = true;
+    m_polledPlay = MCIZORVI->playSerial();
 }
 
 // The bar and the elapsed time while playing; for a CD track also the move
