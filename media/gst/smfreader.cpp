@@ -1,5 +1,8 @@
 #include "smfreader.h"
 
+#include "bytereader.h"
+#include "riff.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -16,69 +19,6 @@ struct TempoChange
 {
     qint64 tick;
     qint64 usPerQuarter;
-};
-
-// A cursor over a byte range that refuses to step outside it.
-class Reader
-{
-public:
-    Reader(const uchar *begin, const uchar *end) : m_pos(begin), m_end(end) {}
-
-    bool atEnd() const { return m_pos >= m_end; }
-    qint64 remaining() const { return m_end - m_pos; }
-    const uchar *here() const { return m_pos; }
-
-    bool byte(quint32 *out)
-    {
-        if (atEnd())
-            return false;
-        *out = *m_pos++;
-        return true;
-    }
-    bool peek(quint32 *out) const
-    {
-        if (atEnd())
-            return false;
-        *out = *m_pos;
-        return true;
-    }
-    bool bigEndian(int size, quint32 *out)
-    {
-        if (remaining() < size)
-            return false;
-        quint32 value = 0;
-        for (int i = 0; i < size; ++i)
-            value = (value << 8) | *m_pos++;
-        *out = value;
-        return true;
-    }
-    // A variable-length quantity: at most four bytes, seven bits each.
-    bool varLength(quint32 *out)
-    {
-        quint32 value = 0;
-        for (int i = 0; i < 4; ++i) {
-            quint32 b = 0;
-            if (!byte(&b))
-                return false;
-            value = (value << 7) | (b & 0x7f);
-            if (!(b & 0x80)) {
-                *out = value;
-                return true;
-            }
-        }
-        return false;
-    }
-    bool skip(qint64 count)
-    {
-        if (count < 0 || remaining() < count)
-            return false;
-        m_pos += count;
-        return true;
-    }
-
-private:
-    const uchar *m_pos;
-    const uchar *m_end;
 };
 
 struct Track
@@ -100,7 +40,7 @@ bool fail(QString *why, const char *reason)
     return false;
 }
 
-bool readMetaEvent(Reader &in, qint64 tick, Track &track, bool *endOfTrack, QString *why)
+bool readMetaEvent(ByteReader &in, qint64 tick, Track &track, bool *endOfTrack, QString *why)
 {
     quint32 type = 0;
     quint32 length = 0;
@@ -124,7 +64,7 @@ bool readMetaEvent(Reader &in, qint64 tick, Track &track, bool *endOfTrack, QStr
 // exclusive and meta events cancel it, as the file format says (and as the
 // synthesizer's own reader assumes). An end-of-track event ends the track
 // even when padding follows it.
-bool readTrack(Reader in, Track &track, QString *why)
+bool readTrack(ByteReader in, Track &track, QString *why)
 {
     qint64 tick = 0;
     quint32 runningStatus = 0;
@@ -184,7 +124,7 @@ qint64 ticksToUs(qint64 endTick, int division, std::vector<TempoChange> tempos)
     return us + (endTick - tick) * tempo / division;
 }
 
-bool readHeader(Reader &in, quint32 *format, quint32 *trackCount, quint32 *division, QString *why)
+bool readHeader(ByteReader &in, quint32 *format, quint32 *trackCount, quint32 *division, QString *why)
 {
     quint32 magic = 0;
     quint32 length = 0;
@@ -192,7 +132,7 @@ bool readHeader(Reader &in, quint32 *format, quint32 *trackCount, quint32 *divis
         return fail(why, "no MThd header");
     if (!in.bigEndian(4, &length) || length < 6 || in.remaining() < length)
         return fail(why, "truncated header");
-    Reader header(in.here(), in.here() + length);
+    ByteReader header(in.here(), in.here() + length);
     in.skip(length);
     header.bigEndian(2, format);
     header.bigEndian(2, trackCount);
@@ -210,10 +150,25 @@ bool readHeader(Reader &in, quint32 *format, quint32 *trackCount, quint32 *divis
 
 } // namespace
 
+std::optional<QByteArray> standardMidiFile(const QByteArray &bytes, QString *why)
+{
+    if (!bytes.startsWith("RIFF"))
+        return bytes;
+    const auto chunks = riffChunks(bytes, "RMID", why);
+    if (!chunks)
+        return std::nullopt;
+    for (const RiffChunk &chunk : *chunks) {
+        if (chunk.type == "data" && chunk.whole())
+            return chunk.data;
+    }
+    fail(why, "RMID file without a whole data chunk");
+    return std::nullopt;
+}
+
 std::optional<SmfInfo> readSmf(const QByteArray &bytes, QString *why)
 {
     const auto *begin = reinterpret_cast<const uchar *>(bytes.constData());
-    Reader in(begin, begin + bytes.size());
+    ByteReader in(begin, begin + bytes.size());
     quint32 format = 0;
     quint32 trackCount = 0;
     quint32 division = 0;
@@ -234,7 +189,7 @@ std::optional<SmfInfo> readSmf(const QByteArray &bytes, QString *why)
             fail(why, "track chunk runs past the end of the file");
             return std::nullopt;
         }
-        Reader chunk(in.here(), in.here() + length);
+        ByteReader chunk(in.here(), in.here() + length);
         in.skip(length);
         if (type != 0x4d54726b /* MTrk */)
             continue;  // chunks of other kinds are skipped, as the file format allows

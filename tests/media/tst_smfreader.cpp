@@ -8,6 +8,7 @@
 #include <QTest>
 
 using mci::gst::readSmf;
+using mci::gst::standardMidiFile;
 
 namespace {
 
@@ -31,6 +32,24 @@ QByteArray header(int format, int tracks, int division, int length = 6)
 {
     return "MThd" + bigEndian(quint32(length), 4) + bigEndian(quint32(format), 2) + bigEndian(quint32(tracks), 2)
         + bigEndian(quint32(division), 2) + QByteArray(length - 6, '\0');
+}
+
+QByteArray littleEndian(quint32 value, int size)
+{
+    QByteArray out;
+    for (int i = 0; i < size; ++i)
+        out.append(char((value >> (8 * i)) & 0xff));
+    return out;
+}
+
+QByteArray riff(const QByteArray &form, const QByteArray &chunks, qint64 sizeOffset = 0)
+{
+    return "RIFF" + littleEndian(quint32(4 + chunks.size() + sizeOffset), 4) + form + chunks;
+}
+
+QByteArray riffChunk(const QByteArray &type, const QByteArray &body, qint64 sizeOffset = 0)
+{
+    return type + littleEndian(quint32(body.size() + sizeOffset), 4) + body + QByteArray(body.size() % 2, '\0');
 }
 
 QByteArray track(const QByteArray &body)
@@ -58,6 +77,8 @@ private Q_SLOTS:
     void everyTruncationIsRefused_data();
     void everyTruncationIsRefused();
     void garbageAfterAHeaderNeverCrashes();
+    void rmidWrapperIsUnwrapped_data();
+    void rmidWrapperIsUnwrapped();
 };
 
 void TestSmfReader::lengthCountsEveryTempo_data()
@@ -182,6 +203,46 @@ void TestSmfReader::garbageAfterAHeaderNeverCrashes()
         if (info)
             QVERIFY(info->lengthUs >= 0);
     }
+}
+
+void TestSmfReader::rmidWrapperIsUnwrapped_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("smf");  // null: refused
+    const QByteArray smf = testmedia::midiBytes({.format = 1});
+    const QByteArray odd = header(0, 1, 96) + track(kQuarterNote + kEndOfTrack + bytes({0}));
+    const QByteArray info = riffChunk("LIST", "INFOISFT" + littleEndian(0, 4));
+
+    QTest::newRow("plain file") << smf << smf;
+    QTest::newRow("RMID") << testmedia::rmidBytes(smf) << smf;
+    QTest::newRow("RMID, odd length padded") << riff("RMID", riffChunk("data", odd) + info) << odd;
+    QTest::newRow("RMID, data after another chunk") << riff("RMID", info + riffChunk("data", smf)) << smf;
+    QTest::newRow("RMID, RIFF size past the end of the file")
+        << riff("RMID", riffChunk("data", smf), 1000) << smf;
+    QTest::newRow("RMID without data") << riff("RMID", info) << QByteArray();
+    QTest::newRow("RMID, data past the end of the file")
+        << riff("RMID", riffChunk("data", smf, 1)) << QByteArray();
+    QTest::newRow("RMID, data past the RIFF size")
+        << riff("RMID", riffChunk("data", smf), -8) << QByteArray();
+    QTest::newRow("RMID, chunk header cut short") << riff("RMID", "da") << QByteArray();
+    QTest::newRow("RIFF of another form") << riff("WAVE", riffChunk("data", smf)) << QByteArray();
+    QTest::newRow("RIFF cut before its form") << QByteArray("RIFF\x04\0\0\0RM") << QByteArray();
+}
+
+void TestSmfReader::rmidWrapperIsUnwrapped()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, smf);
+    QString why;
+    const auto unwrapped = standardMidiFile(file, &why);
+    if (smf.isNull()) {
+        QVERIFY(!unwrapped);
+        QVERIFY(!why.isEmpty());
+        return;
+    }
+    QVERIFY2(unwrapped, qPrintable(why));
+    QCOMPARE(*unwrapped, smf);
+    QVERIFY(readSmf(*unwrapped));
 }
 
 QTEST_GUILESS_MAIN(TestSmfReader)
