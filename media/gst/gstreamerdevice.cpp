@@ -8,6 +8,7 @@
 #include "smfreader.h"
 #include "soundfontbank.h"
 #include "videowindow.h"
+#include "wavheader.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,6 +36,7 @@ namespace {
 // How long "OPEN" may take before it gives up with ErrOpenTimeout.
 constexpr std::chrono::milliseconds kOpenPatience(5000);
 constexpr qint64 kMaxMidiBytes = 16 * 1024 * 1024;
+constexpr qint64 kWaveHeaderBytes = 64 * 1024;  // where a WAV file's chunks before its samples end
 
 qint32 nsToMs(gint64 ns)
 {
@@ -123,6 +125,7 @@ struct GstDevice::Medium
     Kind kind = Kind::WaveAudio;
     QString name;  // the file, or the CD device, for messages
     qint32 lengthMs = 0;
+    std::optional<WaveHeader> waveHeader;  // a WAV file's, as our own reader sees it
     CdToc toc;
     int cdTrack = 0;  // the track the CD pipeline is on
     bool hasVideo = false;
@@ -224,7 +227,7 @@ std::vector<const char *> GstDevice::elementsFor(Kind kind) const
         names.push_back("appsrc");
         break;
     case Kind::WaveAudio:
-        names.insert(names.end(), {"filesrc", "wavparse"});
+        names.insert(names.end(), {"filesrc", "wavparse", "decodebin"});
         break;
     case Kind::AviVideo:
         names.insert(names.end(), {"filesrc", "decodebin", "avidemux", "videoconvert", "appsink"});
@@ -276,6 +279,8 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
     QFile probe(info.absoluteFilePath());
     if (!probe.open(QIODevice::ReadOnly))
         return ErrFileNotFound;
+    if (medium.kind == Kind::WaveAudio)
+        medium.waveHeader = readWaveHeader(probe.read(kWaveHeaderBytes), info.size());
     probe.close();
     if (info.size() == 0)
         return medium.kind == Kind::Sequencer ? ErrBadMidi : ErrCannotOpen;
@@ -286,7 +291,7 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
     case Kind::Sequencer:
         return prepareMidi(medium, deadline);
     case Kind::WaveAudio:
-        medium.pipeline = wavePipeline(location, audioOutput());
+        medium.pipeline = wavePipeline(location, audioOutput(), medium.waveHeader && medium.waveHeader->endsInPadByte);
         break;
     case Kind::AviVideo:
         medium.window = std::make_unique<VideoWindow>(info.fileName());
@@ -306,8 +311,10 @@ int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
     if (!file.open(QIODevice::ReadOnly))
         return ErrFileNotFound;
     QString why = QStringLiteral("larger than any MIDI file");
-    const QByteArray smf = file.size() <= kMaxMidiBytes ? file.readAll() : QByteArray();
-    const std::optional<SmfInfo> info = smf.isEmpty() ? std::nullopt : readSmf(smf, &why);
+    std::optional<QByteArray> smf;
+    if (file.size() <= kMaxMidiBytes)
+        smf = standardMidiFile(file.readAll(), &why);
+    const std::optional<SmfInfo> info = smf ? readSmf(*smf, &why) : std::nullopt;
     if (!info) {
         qWarning("ZORVIPlayer: %s is not a standard MIDI file: %s", qUtf8Printable(path), qUtf8Printable(why));
         return ErrBadMidi;
@@ -325,7 +332,7 @@ int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
         return ErrNoSoundfont;
     }
     medium.lengthMs = info->lengthMs();
-    medium.midi = std::make_unique<MidiSource>(smf, info->lengthUs, std::move(borrowed.lease));
+    medium.midi = std::make_unique<MidiSource>(*smf, info->lengthUs, std::move(borrowed.lease));
     medium.pipeline = midiPipeline(medium.midi->makeElement(), audioOutput());
     return NoError;
 }
@@ -420,12 +427,19 @@ int GstDevice::preroll(Medium &medium, Deadline deadline)
         return cd ? ErrNoCdDrive : ErrCannotOpen;
     }
     for (;;) {
-        MessagePtr message(gst_bus_timed_pop_filtered(medium.bus.get(),
-                                                      GST_MSECOND * GstClockTime(remaining(deadline).count()),
-                                                      GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE)));
+        MessagePtr message(gst_bus_timed_pop_filtered(
+            medium.bus.get(), GST_MSECOND * GstClockTime(remaining(deadline).count()),
+            GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ELEMENT)));
         if (!message) {
             qWarning("ZORVIPlayer: opening %s took too long", qUtf8Printable(medium.name));
             return ErrOpenTimeout;
+        }
+        // decodebin leaves out a stream it has no decoder for and plays the
+        // rest; a clip would then play silently, or without its pictures.
+        if (gst_message_has_name(message.get(), "missing-plugin")) {
+            qWarning("ZORVIPlayer: cannot open %s: no decoder is installed for one of its streams",
+                     qUtf8Printable(medium.name));
+            return ErrCannotOpen;
         }
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
             qWarning("ZORVIPlayer: cannot open %s: %s", qUtf8Printable(medium.name),
@@ -447,7 +461,10 @@ QSize clipSize(GstElement *pipeline)
     GstVideoInfo info;
     if (!caps || !gst_video_info_from_caps(&info, caps.get()))
         return {};
-    const int width = GST_VIDEO_INFO_PAR_D(&info) > 0
+    // avidemux gives an uncompressed bottom-up picture a negative pixel
+    // aspect ratio; like one it does not know, that counts as square.
+    const bool knownAspect = GST_VIDEO_INFO_PAR_N(&info) > 0 && GST_VIDEO_INFO_PAR_D(&info) > 0;
+    const int width = knownAspect
         ? int(gst_util_uint64_scale_int(guint64(GST_VIDEO_INFO_WIDTH(&info)), GST_VIDEO_INFO_PAR_N(&info),
                                         GST_VIDEO_INFO_PAR_D(&info)))
         : GST_VIDEO_INFO_WIDTH(&info);
@@ -469,12 +486,18 @@ int GstDevice::measure(Medium &medium)
     if (medium.kind != Kind::WaveAudio && medium.kind != Kind::AviVideo)
         return NoError;
     gint64 duration = 0;
-    if (!gst_element_query_duration(medium.pipeline.get(), GST_FORMAT_TIME, &duration) || duration <= 0) {
-        qWarning("ZORVIPlayer: cannot open %s: it holds nothing to play", qUtf8Printable(medium.name));
-        return ErrCannotOpen;
+    if (gst_element_query_duration(medium.pipeline.get(), GST_FORMAT_TIME, &duration) && duration > 0) {
+        medium.lengthMs = nsToMs(duration);
+        return NoError;
     }
-    medium.lengthMs = nsToMs(duration);
-    return NoError;
+    // wavparse cannot tell the length of some compressed files (MP3 among
+    // them) before it has played them; their header can.
+    if (const auto headerMs = medium.waveHeader ? medium.waveHeader->lengthMs() : std::nullopt; headerMs > 0) {
+        medium.lengthMs = qint32(std::min<qint64>(*headerMs, INT32_MAX));
+        return NoError;
+    }
+    qWarning("ZORVIPlayer: cannot open %s: it holds nothing to play", qUtf8Printable(medium.name));
+    return ErrCannotOpen;
 }
 
 void GstDevice::watchBus()

@@ -4,7 +4,9 @@
 
 #include <QtGlobal>
 
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -105,38 +107,130 @@ PipelinePtr sourceToOutput(ElementPtr source, const AudioOutput &output)
     return pipeline;
 }
 
-// Links the streams that decodebin exposes in an AVI file, on the streaming
-// thread that exposes them: the first sound stream and the first picture
-// stream; any further streams stay unlinked and are dropped by decodebin.
-class AviLinker
+// decodebin plugs what a file's content asks for. A local file must never
+// make the player open a network address or another file, so sources,
+// network elements and adaptive-streaming demuxers (HLS, DASH, Smooth
+// Streaming manifests and playlists) are never plugged: such a file then
+// fails as one that cannot be decoded.
+bool isLocalDecoder(GstElementFactory *factory)
+{
+    const char *klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+    if (!klass)
+        return false;
+    for (const char *word : {"Source", "Network", "Adaptive", "Playlist", "Manifest"}) {
+        if (strstr(klass, word))
+            return false;
+    }
+    return true;
+}
+
+// decodebin's answers to "autoplug-select"; GStreamer registers the enum
+// but installs no header for it.
+enum AutoplugSelectResult { AutoplugTry = 0, AutoplugExpose = 1, AutoplugSkip = 2 };
+
+int selectLocalDecoder(GstElement *, GstPad *, GstCaps *, GstElementFactory *factory, gpointer)
+{
+    return isLocalDecoder(factory) ? AutoplugTry : AutoplugSkip;
+}
+
+ElementPtr makeLocalDecodebin()
+{
+    ElementPtr decode = makeElement("decodebin");
+    if (decode)
+        g_signal_connect(decode.get(), "autoplug-select", G_CALLBACK(selectLocalDecoder), nullptr);
+    return decode;
+}
+
+// Links the streams that a demuxer or decodebin exposes, on the streaming
+// thread that exposes them: the first sound stream to the audio output and,
+// for a medium with pictures, the first picture stream to the video sink.
+// A compressed sound stream (a WAV file's ADPCM, MP3, A-law ...) goes
+// through a decodebin first, whose decoded stream comes back here. Further
+// streams stay unlinked and are dropped.
+class StreamLinker : public std::enable_shared_from_this<StreamLinker>
 {
 public:
-    AviLinker(GstBin *bin, AudioOutput output, FrameSlot *frames, std::function<void()> onFirstFrame)
+    StreamLinker(GstBin *bin, AudioOutput output, FrameSlot *frames, std::function<void()> onFirstFrame)
         : m_bin(bin), m_output(std::move(output)), m_frames(frames), m_onFirstFrame(std::move(onFirstFrame))
     {
     }
 
-    static void onPadAdded(GstElement *decodebin, GstPad *pad, gpointer self)
+    // Adds the audio output now rather than when the first sound stream
+    // shows up. A pipeline whose demuxer exposes its streams only as it
+    // reads needs a sink from the start: without one it would count as
+    // prerolled before it has read anything.
+    bool addAudioOutputNow()
     {
-        static_cast<AviLinker *>(self)->link(decodebin, pad);
+        m_audio = addAudioOutput(m_bin, m_output);
+        return !m_audio.empty();
     }
-    static void destroy(gpointer self, GClosure *) { delete static_cast<AviLinker *>(self); }
+
+    // Calls link() for every pad `element` exposes from now on, and for its
+    // always-there "src" pad (wavparse's) once that pad knows its caps. Each
+    // callback shares the linker's ownership.
+    void watch(GstElement *element)
+    {
+        g_signal_connect_data(element, "pad-added", G_CALLBACK(&StreamLinker::onPadAdded), share(),
+                              &StreamLinker::release, GConnectFlags(0));
+        if (PadPtr src{gst_element_get_static_pad(element, "src")}) {
+            gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &StreamLinker::onEvent, share(),
+                              [](gpointer self) { release(self, nullptr); });
+        }
+    }
 
 private:
-    void link(GstElement *decodebin, GstPad *pad)
+    gpointer share() { return new std::shared_ptr<StreamLinker>(shared_from_this()); }
+    static StreamLinker &linker(gpointer self) { return **static_cast<std::shared_ptr<StreamLinker> *>(self); }
+    static void release(gpointer self, GClosure *) { delete static_cast<std::shared_ptr<StreamLinker> *>(self); }
+
+    static void onPadAdded(GstElement *element, GstPad *pad, gpointer self)
     {
         CapsPtr caps(gst_pad_get_current_caps(pad));
         if (!caps)
+            caps.reset(gst_pad_query_caps(pad, nullptr));
+        linker(self).link(element, pad, caps.get());
+    }
+
+    // A pad that exists before its stream does is linked when its caps
+    // event passes, before the event reaches the peer the link gives it.
+    static GstPadProbeReturn onEvent(GstPad *pad, GstPadProbeInfo *info, gpointer self)
+    {
+        GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
+            return GST_PAD_PROBE_OK;
+        GstCaps *caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        if (!gst_pad_is_linked(pad)) {
+            ElementPtr element(gst_pad_get_parent_element(pad));
+            linker(self).link(element.get(), pad, caps);
+        }
+        return GST_PAD_PROBE_REMOVE;
+    }
+
+    void link(GstElement *element, GstPad *pad, GstCaps *caps)
+    {
+        if (!caps || gst_caps_is_empty(caps))
             return;
-        const QByteArray kind = gst_structure_get_name(gst_caps_get_structure(caps.get(), 0));
+        const QByteArray kind = gst_structure_get_name(gst_caps_get_structure(caps, 0));
         std::lock_guard lock(m_mutex);
         bool linked = true;
-        if (kind.startsWith("audio/x-raw") && !m_haveAudio)
-            linked = m_haveAudio = linkTo(pad, addAudioOutput(m_bin, m_output));
-        else if (kind.startsWith("video/x-raw") && !m_haveVideo)
+        if (kind == "audio/x-raw" && !m_haveAudio)
+            linked = m_haveAudio = linkTo(pad, m_audio.empty() ? addAudioOutput(m_bin, m_output) : m_audio);
+        else if (kind.startsWith("audio/") && !m_haveAudio && !m_decoding)
+            linked = m_decoding = linkTo(pad, addDecoder());
+        else if (kind == "video/x-raw" && m_frames && !m_haveVideo)
             linked = m_haveVideo = linkTo(pad, addVideoOutput());
         if (!linked)
-            GST_ELEMENT_ERROR(decodebin, CORE, PAD, ("A stream of the clip could not be linked."), (nullptr));
+            GST_ELEMENT_ERROR(element, CORE, PAD, ("A stream of the medium could not be linked."), (nullptr));
+    }
+
+    Branch addDecoder()
+    {
+        ElementPtr decode = makeLocalDecodebin();
+        if (!decode || !gst_bin_add(m_bin, decode.get()))
+            return {};
+        watch(decode.get());
+        return {decode.get()};
     }
 
     Branch addVideoOutput()
@@ -153,7 +247,7 @@ private:
     }
 
     // Brings the new branch up to the pipeline's state, sink first, then
-    // links the decoder's pad to it.
+    // links the pad to it.
     static bool linkTo(GstPad *pad, const Branch &branch)
     {
         if (branch.empty())
@@ -164,14 +258,43 @@ private:
         return gst_pad_link(pad, sinkPad.get()) == GST_PAD_LINK_OK;
     }
 
-    GstBin *const m_bin;  // the pipeline, which outlives its decodebin's signal handlers
+    GstBin *const m_bin;  // the pipeline, which outlives its elements' signal handlers
     const AudioOutput m_output;
-    FrameSlot *const m_frames;
+    FrameSlot *const m_frames;  // null for a medium without pictures
     const std::function<void()> m_onFirstFrame;
     std::mutex m_mutex;
+    Branch m_audio;  // the audio output, when added before any stream
     bool m_haveAudio = false;
+    bool m_decoding = false;
     bool m_haveVideo = false;
 };
+
+// filesrc ! `reader` inside a new pipeline; a StreamLinker links the
+// streams that the reader's last element exposes. A medium of sound alone
+// has its audio output from the start.
+PipelinePtr fileToLinker(const QByteArray &location, std::vector<ElementPtr> reader, FrameSlot *frames,
+                         const AudioOutput &output, const std::function<void()> &onFirstFrame = {})
+{
+    ElementPtr file = makeElement("filesrc");
+    PipelinePtr pipeline = newPipeline();
+    if (!file)
+        return nullptr;
+    g_object_set(file.get(), "location", location.constData(), nullptr);
+    GstBin *bin = GST_BIN(pipeline.get());
+    GstElement *previous = file.get();
+    if (!gst_bin_add(bin, previous))
+        return nullptr;
+    for (const ElementPtr &element : reader) {
+        if (!element || !gst_bin_add(bin, element.get()) || !gst_element_link(previous, element.get()))
+            return nullptr;
+        previous = element.get();
+    }
+    auto linker = std::make_shared<StreamLinker>(bin, output, frames, onFirstFrame);
+    if (!frames && !linker->addAudioOutputNow())
+        return nullptr;
+    linker->watch(previous);
+    return pipeline;
+}
 
 } // namespace
 
@@ -187,19 +310,15 @@ bool haveElements(const std::vector<const char *> &factories)
     return true;
 }
 
-PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output)
+// PCM goes straight from wavparse to the output; any other codec is
+// decoded first (see StreamLinker).
+PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output, bool ignoreLength)
 {
-    ElementPtr file = makeElement("filesrc");
-    ElementPtr parse = makeElement("wavparse");
-    PipelinePtr pipeline = newPipeline();
-    GstBin *bin = GST_BIN(pipeline.get());
-    const Branch branch = addAudioOutput(bin, output);
-    if (!file || !parse || branch.empty())
-        return nullptr;
-    g_object_set(file.get(), "location", location.constData(), nullptr);
-    if (!addChain(bin, {file.get(), parse.get()}) || !gst_element_link(parse.get(), branch.front()))
-        return nullptr;
-    return pipeline;
+    std::vector<ElementPtr> reader;
+    reader.push_back(makeElement("wavparse"));
+    if (reader.front() && ignoreLength)
+        g_object_set(reader.front().get(), "ignore-length", TRUE, nullptr);
+    return fileToLinker(location, std::move(reader), nullptr, output);
 }
 
 PipelinePtr midiPipeline(ElementPtr source, const AudioOutput &output)
@@ -218,18 +337,9 @@ PipelinePtr cdPipeline(const QByteArray &device, int track, const AudioOutput &o
 PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, FrameSlot *frames,
                         const std::function<void()> &onFirstFrame)
 {
-    ElementPtr file = makeElement("filesrc");
-    ElementPtr decode = makeElement("decodebin");
-    PipelinePtr pipeline = newPipeline();
-    if (!file || !decode)
-        return nullptr;
-    g_object_set(file.get(), "location", location.constData(), nullptr);
-    GstBin *bin = GST_BIN(pipeline.get());
-    if (!addChain(bin, {file.get(), decode.get()}))
-        return nullptr;
-    g_signal_connect_data(decode.get(), "pad-added", G_CALLBACK(&AviLinker::onPadAdded),
-                          new AviLinker(bin, output, frames, onFirstFrame), &AviLinker::destroy, GConnectFlags(0));
-    return pipeline;
+    std::vector<ElementPtr> reader;
+    reader.push_back(makeLocalDecodebin());
+    return fileToLinker(location, std::move(reader), frames, output, onFirstFrame);
 }
 
 } // namespace mci::gst
