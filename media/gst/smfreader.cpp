@@ -88,7 +88,6 @@ struct Track
 };
 
 constexpr quint32 kDrumChannel = 9;
-constexpr int kDrumBank = 128;
 
 // The bank each channel has chosen with controller 0 (bank select, the
 // synthesizer's default "gs" style reads only this one), followed through

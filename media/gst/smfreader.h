@@ -11,6 +11,8 @@ namespace mci::gst {
 // A sound that a file chooses with a program change: the bank as the
 // synthesizer reads it (controller 0 on melodic channels, 128 for the drum
 // channel 10) and the program number.
+inline constexpr int kDrumBank = 128;  // the synthesizer's bank of drum kits
+
 struct ProgramChoice
 {
     int bank = 0;

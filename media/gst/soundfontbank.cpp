@@ -122,8 +122,8 @@ LoadResult loadSoundfont(const QString &path)
 std::optional<ProgramChoice> pinPreset(LoadedSynth &loaded, ProgramChoice wanted)
 {
     std::vector<ProgramChoice> candidates = {wanted};
-    if (wanted.bank == 128)
-        candidates.push_back({128, 0});
+    if (wanted.bank == kDrumBank)
+        candidates.push_back({kDrumBank, 0});
     else
         candidates.insert(candidates.end(), {{0, wanted.program}, {0, 0}});
     for (const ProgramChoice &choice : candidates) {
