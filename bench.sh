@@ -8,14 +8,20 @@
 #   ./bench.sh [--runs N] [--long-runs N] [--profile]
 #
 #   --runs N       runs of the short rows (default 20)
-#   --long-runs N  runs of the 10 s rows: CPU, memory, idle (default 7)
+#   --long-runs N  runs of the 10 s rows: CPU, memory, idle over 30 s (default 7)
 #   --profile      also records 30 s of the program playing and advancing
 #                  through short files with "perf record" (call graphs) and summarises
 #                  where the time goes (bench-results/profile.txt)
 #
 # Run as root it installs what it needs from Debian's packages: the player's
-# packages (tools/packages.txt) and, for the benchmarks only, mpv and
-# linux-perf. A comparison program that is not there is shown as "missing".
+# packages (tools/packages.txt) and, for the benchmarks only, mpv,
+# linux-perf and fluid-soundfont-gm. A comparison program that is not there
+# is shown as "missing".
+#
+# MIDI plays with FluidR3 (fluid-soundfont-gm, 148 MB, what many desktops
+# have as default-GM.sf2), for every program; the MIDI rows are run again
+# with TimGM6mb (6 MB, the player's own dependency) for comparison, tagged
+# [TimGM6mb].
 set -euo pipefail
 source "$(dirname "$0")/tools/setup.sh"
 
@@ -39,7 +45,7 @@ say() { echo "bench.sh: $*" >&2; }
 
 zorvi_install_packages
 bench_missing=()
-for pkg in mpv linux-perf; do
+for pkg in mpv linux-perf fluid-soundfont-gm; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
         || bench_missing+=("$pkg")
 done
@@ -91,13 +97,31 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 say "writing the media"
 "$build/bench/media/zorvi-bench-media" "$out/media" 10 >/dev/null
 
+fluidr3=/usr/share/sounds/sf2/FluidR3_GM.sf2
+timgm=/usr/share/sounds/sf2/TimGM6mb.sf2
+soundfont=()
+if [[ -f $fluidr3 ]]; then
+    soundfont=(--soundfont "$fluidr3")
+else
+    printf 'note\t%s\n' "FluidR3 ($fluidr3) is not installed: MIDI rows with each program's default soundfont." >>"$rows"
+fi
+
 run open_to_play env QT_QPA_PLATFORM=offscreen \
-    "$build/bench/open_to_play/open_to_play" --runs "$runs" --media "$out/media" --rows "$rows"
+    "$build/bench/open_to_play/open_to_play" --runs "$runs" --media "$out/media" --rows "$rows" "${soundfont[@]}"
 run entry_gap env QT_QPA_PLATFORM=offscreen \
     "$build/bench/entry_gap/entry_gap" --runs "$runs" --media "$out/media" --rows "$rows"
 run program_run "$with_wm" "$build/bench/program_run/program_run" \
     --zorvi "$build/startup/zorvi" --paused-player "$build/bench/program_run/zorvi-paused-player" \
-    --runs "$runs" --long-runs "$long_runs" --media "$out/media" --rows "$rows"
+    --runs "$runs" --long-runs "$long_runs" --idle-seconds 30 --media "$out/media" --rows "$rows" "${soundfont[@]}"
+if [[ -f $timgm ]]; then
+    run open_to_play_timgm6mb env QT_QPA_PLATFORM=offscreen \
+        "$build/bench/open_to_play/open_to_play" --runs "$runs" --media "$out/media" --rows "$rows" \
+        --kinds mid --soundfont "$timgm" --tag TimGM6mb
+    run program_run_timgm6mb "$with_wm" "$build/bench/program_run/program_run" \
+        --zorvi "$build/startup/zorvi" --paused-player "$build/bench/program_run/zorvi-paused-player" \
+        --long-runs "$long_runs" --only cpu --kinds mid --media "$out/media" --rows "$rows" \
+        --soundfont "$timgm" --tag TimGM6mb
+fi
 run file_list env QT_QPA_PLATFORM=offscreen \
     "$build/bench/file_list/file_list" --runs "$runs" --rows "$rows"
 

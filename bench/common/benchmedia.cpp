@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace bench {
@@ -92,6 +93,24 @@ Media mediaFromOptions(const QCommandLineParser &parser, const QString &scratchF
     if (parser.isSet(option))
         return existingMedia(parser.value(option));
     return writeMedia(QDir(scratchFolder).filePath(QStringLiteral("media")), 1);
+}
+
+QCommandLineOption soundfontOption()
+{
+    return {QStringLiteral("soundfont"), QStringLiteral("The soundfont every program plays MIDI with."),
+            QStringLiteral("PATH")};
+}
+
+QString fluiddecDataDir(const QString &soundfont, const QString &scratchFolder)
+{
+    const QString dataDir = QDir(scratchFolder).filePath(QStringLiteral("fluiddec-data"));
+    const QString fontDir = QDir(dataDir).filePath(QStringLiteral("sounds/sf2"));
+    if (!QDir().mkpath(fontDir))
+        return {};
+    const QString link = QDir(fontDir).filePath(QFileInfo(soundfont).fileName());
+    if (!QFile::exists(link) && !QFile::link(soundfont, link))
+        return {};
+    return dataDir;
 }
 
 } // namespace bench

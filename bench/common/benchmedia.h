@@ -35,4 +35,12 @@ QCommandLineOption mediaOption();
 // written into `scratchFolder`.
 Media mediaFromOptions(const QCommandLineParser &parser, const QString &scratchFolder);
 
+// --soundfont PATH: the soundfont that every program plays MIDI with.
+QCommandLineOption soundfontOption();
+// A folder to put first in XDG_DATA_DIRS so that GStreamer's fluiddec, which
+// loads the first soundfont it finds in sounds/sf2 of the system data
+// folders, loads `soundfont`; made in `scratchFolder`. Empty if it cannot be
+// made.
+QString fluiddecDataDir(const QString &soundfont, const QString &scratchFolder);
+
 } // namespace bench

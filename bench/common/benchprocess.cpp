@@ -1,5 +1,6 @@
 #include "benchprocess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -199,6 +200,21 @@ double Child::cpuSeconds() const
     if (m_pid <= 0 || clock_getcpuclockid(m_pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
         return -1;
     return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+}
+
+double Child::threadRunSeconds() const
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (m_pid <= 0 || threads.isEmpty())
+        return -1;
+    qint64 ns = 0;
+    for (const QString &thread : threads) {
+        QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
+        if (schedstat.open(QIODevice::ReadOnly))  // a thread may end meanwhile
+            ns += schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    return double(ns) / 1e9;
 }
 
 long Child::peakRssKb() const

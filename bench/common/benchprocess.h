@@ -52,6 +52,9 @@ public:
 
     // Processor seconds of the whole process so far (ns resolution).
     double cpuSeconds() const;
+    // The scheduler's run time of the threads now alive, added up
+    // (/proc/PID/task/*/schedstat, in ns); -1 if unknown.
+    double threadRunSeconds() const;
     // The peak resident set so far (VmHWM), in kB; -1 if unknown.
     long peakRssKb() const;
 

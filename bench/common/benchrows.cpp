@@ -22,11 +22,16 @@ QString clean(QString text)
 
 } // namespace
 
-Rows::Rows(QString path) : m_path(std::move(path)) {}
+Rows::Rows(QString path, QString tag) : m_path(std::move(path)), m_tag(std::move(tag)) {}
 
 QCommandLineOption rowsOption()
 {
     return {QStringLiteral("rows"), QStringLiteral("Append the table rows to FILE."), QStringLiteral("FILE")};
+}
+
+QCommandLineOption tagOption()
+{
+    return {QStringLiteral("tag"), QStringLiteral("Mark every row id and label with NAME."), QStringLiteral("NAME")};
 }
 
 void Rows::row(const QString &id, const QString &label, const QString &unit, const Stats &stats,
@@ -72,10 +77,19 @@ void Rows::note(const QString &text)
     write({QStringLiteral("note"), text});
 }
 
-void Rows::write(const QStringList &fields)
+void Rows::write(QStringList fields)
 {
     if (m_path.isEmpty())
         return;
+    if (!m_tag.isEmpty()) {
+        if (fields[0] == u"note") {
+            fields[1] = QStringLiteral("[") + m_tag + QStringLiteral("] ") + fields[1];
+        } else {
+            fields[1] += u'.' + m_tag;
+            if (fields[0] == u"row")
+                fields[2] += QStringLiteral(" [") + m_tag + u']';
+        }
+    }
     QStringList cleaned;
     for (const QString &field : fields)
         cleaned << clean(field);

@@ -19,12 +19,15 @@
 // the reason. TARGET is "-" or "le:X" (the median is at most X), "maxle:X"
 // (the maximum is at most X); on a comparison it bounds the ratio of our
 // median to the comparison's median.
+//
+// A tag (--tag NAME) marks the rows of a second pass with other settings,
+// e.g. another soundfont: every id gets ".NAME", every label " [NAME]".
 namespace bench {
 
 class Rows
 {
 public:
-    explicit Rows(QString path);  // an empty path writes nothing
+    explicit Rows(QString path, QString tag = {});  // an empty path writes nothing
 
     void row(const QString &id, const QString &label, const QString &unit, const Stats &stats,
              const QString &target = QStringLiteral("-"));
@@ -38,12 +41,15 @@ public:
     void note(const QString &text);
 
 private:
-    void write(const QStringList &fields);
+    void write(QStringList fields);
     QString m_path;
+    QString m_tag;
 };
 
 // --rows FILE: where the rows go.
 QCommandLineOption rowsOption();
+// --tag NAME: the tag of the rows.
+QCommandLineOption tagOption();
 
 // "missing", "n/a" or "failed" and a reason, or nothing when it was measured.
 struct Outcome

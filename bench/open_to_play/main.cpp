@@ -12,6 +12,14 @@
 // comparison program that is not installed is reported as missing.
 //
 //   open_to_play [--runs N] [--media DIR] [--rows FILE] [--fake-sinks]
+//                [--kinds wav,mid,avi,cd] [--soundfont PATH] [--tag NAME]
+//
+// The first MIDI "OPEN" of the process is measured on its own: 1.25 s after
+// the soundfont preload started, the moment the program's splash hands over
+// to the main window, which may open a MIDI file at once.
+//
+// --soundfont makes our device and fluiddec (in-process playbin and
+// gst-launch, through XDG_DATA_DIRS) play MIDI with that soundfont.
 //
 // Sound goes to autoaudiosink unless --fake-sinks or ZORVI_FAKE_SINKS=1; the
 // comparisons use the matching sink (fakesink sync=true, mpv --ao=null).
@@ -25,6 +33,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -134,8 +145,7 @@ std::optional<Sample> openOurs(MMControl &control, Arrival &audio, Arrival &vide
     return Sample{*heard - start, *seen - start, returned - start};
 }
 
-Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int runs,
-                   double *firstOpenBlocks)
+Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int runs, Sample *firstOpen)
 {
     Arrival audio, video;
     auto device = std::make_unique<mci::GstDevice>(options);
@@ -153,7 +163,7 @@ Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int ru
         series.outcome = {QStringLiteral("failed"), QStringLiteral("OPEN failed")};
         return series;
     }
-    *firstOpenBlocks = warmUp->blocks;
+    *firstOpen = *warmUp;
     for (int i = 0; i < runs; ++i) {
         const std::optional<Sample> sample = openOurs(control, audio, video, c.video);
         if (!sample) {
@@ -163,6 +173,32 @@ Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int ru
         series.add(*sample);
     }
     return series;
+}
+
+// The first MIDI "OPEN" of the process, with its own device, made when the
+// program's splash would hand over to the main window (1.25 s after start):
+// the event loop runs meanwhile, as it does under the splash.
+void measureFirstMidiOpen(const Case &c, const mci::GstDevice::Options &options, double startedMs,
+                          bench::Rows &rows)
+{
+    constexpr double kSplashMs = 1250;
+    QEventLoop splash;
+    QTimer::singleShot(std::max(0, int(startedMs + kSplashMs - nowMs())), &splash, &QEventLoop::quit);
+    splash.exec();
+    Sample first;
+    const Series once = measureOurs(c, options, 0, &first);
+    const QString label = QStringLiteral("First OPEN after start -> first audio buffer, ") + c.name;
+    const QString id = QStringLiteral("open.first.") + c.id;
+    if (!once.outcome.ok()) {
+        rows.rowNotMeasured(id, label, QStringLiteral("ms"), once.outcome.status, once.outcome.why,
+                            QStringLiteral("le:30"));
+        return;
+    }
+    rows.row(id, label, QStringLiteral("ms"), bench::summarize({first.toAudio}), QStringLiteral("le:30"));
+    rows.row(QStringLiteral("block.first.") + c.id, QStringLiteral("First OPEN after start blocks the caller, ") + c.name,
+             QStringLiteral("ms"), bench::summarize({first.blocks}));
+    std::printf("%s: first OPEN after start -> first audio buffer %.1f ms (blocked %.1f ms)\n",
+                qPrintable(c.name), first.toAudio, first.blocks);
 }
 
 // ---- A plain playbin in this process ---------------------------------------
@@ -295,7 +331,7 @@ Series measureProcess(const ProcessPlan &plan, bool withVideo, int runs)
     return series;
 }
 
-ProcessPlan gstLaunchPlan(const Case &c)
+ProcessPlan gstLaunchPlan(const Case &c, const QString &fluiddecDataDir)
 {
     ProcessPlan plan;
     plan.program = bench::findProgram(QStringLiteral("gst-launch-1.0"));
@@ -304,6 +340,8 @@ ProcessPlan gstLaunchPlan(const Case &c)
                  QStringLiteral("video-sink=fakesink sync=true silent=false name=zorvivideo")};
     // cdparanoiasrc, ranked above cdiocddasrc, reads drives only, not cue images.
     plan.env = {QStringLiteral("GST_PLUGIN_FEATURE_RANK=cdparanoiasrc:NONE")};
+    if (!fluiddecDataDir.isEmpty())
+        plan.env << QStringLiteral("XDG_DATA_DIRS=") + fluiddecDataDir;
     // A sink's first buffer is its preroll buffer; the events before it say
     // "event". gst-launch reads the message when it prints it, so by then it
     // may already tell of the next buffer ("chain").
@@ -365,8 +403,12 @@ int main(int argc, char **argv)
     const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Measured opens per medium and program."),
                                         QStringLiteral("N"), QStringLiteral("20"));
     const QCommandLineOption fakeOption(QStringLiteral("fake-sinks"), QStringLiteral("Sound to fakesink sync=true."));
-    parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption(), fakeOption});
+    const QCommandLineOption kindsOption(QStringLiteral("kinds"), QStringLiteral("wav,mid,avi,cd (all)."),
+                                         QStringLiteral("LIST"), QStringLiteral("wav,mid,avi,cd"));
+    parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption(), fakeOption, kindsOption,
+                       bench::soundfontOption(), bench::tagOption()});
     parser.process(app);
+    const QStringList kinds = parser.value(kindsOption).split(u',');
     bool ok = false;
     const int runs = parser.value(runsOption).toInt(&ok);
     if (!ok || runs < 1) {
@@ -374,11 +416,19 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    QTemporaryDir scratch;
     mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
     options.fakeSinks = options.fakeSinks || parser.isSet(fakeOption);
+    QString fluiddecDataDir;
+    if (parser.isSet(bench::soundfontOption())) {
+        options.soundfont = parser.value(bench::soundfontOption());
+        // GLib reads XDG_DATA_DIRS once: set before any fluiddec looks.
+        fluiddecDataDir = bench::fluiddecDataDir(options.soundfont, scratch.path());
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(fluiddecDataDir));
+    }
+    const double started = nowMs();
     mci::GstDevice::preloadSoundfont(options.soundfont);
 
-    QTemporaryDir scratch;
     const bench::Media media = bench::mediaFromOptions(parser, scratch.path());
     options.cdDevice = media.cue;
     const auto fileUri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
@@ -399,21 +449,27 @@ int main(int argc, char **argv)
     const QString sinkText = options.fakeSinks ? QStringLiteral("fakesink sync=true")
                                                : QStringLiteral("autoaudiosink");
     std::printf("open_to_play: %d runs per medium and program, our sound to %s\n", runs, qPrintable(sinkText));
-    bench::Rows rows(parser.value(bench::rowsOption()));
+    bench::Rows rows(parser.value(bench::rowsOption()), parser.value(bench::tagOption()));
     const QString playbinLabel = QStringLiteral("plain playbin, in-process");
     const QString gstLabel = QStringLiteral("gst-launch-1.0 playbin, process*");
     const QString mpvLabel = QStringLiteral("mpv, process*");
     bool allOk = true;
     std::vector<std::pair<const Case *, Series>> blocking;
     for (const Case &c : cases) {
-        double firstBlocks = 0;
-        const Series ours = measureOurs(c, options, runs, &firstBlocks);
+        if (c.id == u"mid" && kinds.contains(c.id))
+            measureFirstMidiOpen(c, options, started, rows);
+    }
+    for (const Case &c : cases) {
+        if (!kinds.contains(c.id))
+            continue;
+        Sample first;
+        const Series ours = measureOurs(c, options, runs, &first);
         const Series playbin = measurePlaybin(c, runs);
-        const Series gstLaunch = measureProcess(gstLaunchPlan(c), c.video, runs);
+        const Series gstLaunch = measureProcess(gstLaunchPlan(c, fluiddecDataDir), c.video, runs);
         const Series mpv = measureProcess(mpvPlan(c), c.video, runs);
         allOk = allOk && ours.outcome.ok() && playbin.outcome.ok() && gstLaunch.outcome.status != u"failed";
 
-        std::printf("%s (first OPEN blocked %.1f ms)\n", qPrintable(c.name), firstBlocks);
+        std::printf("%s (first OPEN blocked %.1f ms)\n", qPrintable(c.name), first.blocks);
         for (bool video : c.video ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
             const char *what = video ? "-> first video frame" : "-> first audio buffer";
             printSeries(what, QStringLiteral("ours:   OPEN"), ours, video);

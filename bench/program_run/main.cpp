@@ -13,7 +13,9 @@
 //            PLAYING"; mpv: "starting audio playback"), and the peak
 //            resident memory (VmHWM) at the end of that window.
 //   idle     the program with nothing loaded, and with an entry paused
-//            (zorvi-paused-player), for --idle-seconds after it settled.
+//            (zorvi-paused-player), for --idle-seconds after it settled:
+//            the scheduler's own run time of every thread
+//            (/proc/PID/task/*/schedstat, nanoseconds).
 //   startup  process start -> the splash's first paint; the 25th splash
 //            tick -> the main window's first paint with a playlist memory
 //            of 101 entries chosen to load at start.
@@ -21,12 +23,17 @@
 //   program_run --zorvi PATH --paused-player PATH [--media DIR] [--rows FILE]
 //               [--runs N] [--long-runs N] [--idle-seconds S] [--settle-seconds S]
 //               [--kinds wav,mid,avi] [--only cpu,idle,startup]
+//               [--soundfont PATH] [--tag NAME]
 //   program_run --zorvi PATH --profile OUT [--profile-seconds S] [--media DIR]
 //
 // --profile records the program with "perf record" (DWARF call graphs)
 // while it plays and advances through a playlist of short files for S
 // seconds (30), from the main window's first paint on; the program runs with
 // the same settings and sinks as above. Its main thread's id is its pid.
+//
+// --soundfont makes every program play MIDI with that soundfont: ours through
+// its settings ([device] soundfont=), gst-launch's fluiddec through
+// XDG_DATA_DIRS.
 
 #include "benchmedia.h"
 #include "benchprocess.h"
@@ -70,13 +77,21 @@ struct Options
     QString rowsFile;
     QString profileOut;
     int profileSeconds = 30;
+    QString soundfont;       // empty: each program's own default
+    QString fluiddecDataDir; // for gst-launch, when soundfont is set
+    QString tag;
 };
 
-// A fresh settings folder for one run of the program.
+// A fresh settings folder for one run of the program, naming the soundfont
+// if one is chosen.
 class Config
 {
 public:
-    Config() : m_store(m_dir.filePath(QStringLiteral("ZORVIPlayer"))) {}
+    explicit Config(const QString &soundfont = {}) : m_store(m_dir.filePath(QStringLiteral("ZORVIPlayer")))
+    {
+        if (!soundfont.isEmpty())
+            m_store.write(layout::kZorviPlayer, layout::kDevice, layout::kSoundfont, soundfont);
+    }
     QString home() const { return m_dir.path(); }
     SettingsStore &store() { return m_store; }
 
@@ -153,7 +168,7 @@ std::optional<Usage> usageOver(bench::Child &child, double seconds)
 
 std::optional<Usage> playOurs(const Options &options, const QString &file, double seconds, std::string *why)
 {
-    Config config;
+    Config config(options.soundfont);
     bench::Child child;
     if (!child.start(options.zorvi, {file}, programEnv(config))) {
         *why = "cannot start the program";
@@ -171,11 +186,11 @@ std::optional<Usage> playOurs(const Options &options, const QString &file, doubl
 
 // Another player, from the line that says it starts playing, for the same
 // window as ours.
-std::optional<Usage> playOther(const QString &program, const QStringList &args, const std::string &startMark,
-                               double seconds, std::string *why)
+std::optional<Usage> playOther(const QString &program, const QStringList &args, const QStringList &env,
+                               const std::string &startMark, double seconds, std::string *why)
 {
     bench::Child child;
-    if (!child.start(program, args)) {
+    if (!child.start(program, args, env)) {
         *why = "cannot start";
         return std::nullopt;
     }
@@ -276,13 +291,17 @@ void measureCpu(const Options &options, bench::Rows &rows)
                                     QStringLiteral("audio-sink=fakesink sync=true")};
                 if (kind.video)
                     args << QStringLiteral("video-sink=ximagesink");
-                record(gst[kind.id], playOther(gstLaunch, args, "Setting pipeline to PLAYING", window, &why), why);
+                QStringList env;
+                if (!options.fluiddecDataDir.isEmpty())
+                    env << QStringLiteral("XDG_DATA_DIRS=") + options.fluiddecDataDir;
+                record(gst[kind.id], playOther(gstLaunch, args, env, "Setting pipeline to PLAYING", window, &why),
+                       why);
             }
             if (other[kind.id].outcome.ok()) {
                 const QStringList args = {QStringLiteral("--no-config"), QStringLiteral("--quiet"),
                                           QStringLiteral("--msg-level=all=warn,cplayer=v"), QStringLiteral("--ao=null"),
                                           QStringLiteral("--vo=x11"), kind.file};
-                record(other[kind.id], playOther(mpv, args, "starting audio playback", window, &why), why);
+                record(other[kind.id], playOther(mpv, args, {}, "starting audio playback", window, &why), why);
             }
         }
         std::printf("cpu: round %d of %d done\n", round + 1, options.longRuns);
@@ -317,7 +336,9 @@ void measureCpu(const Options &options, bench::Rows &rows)
                     QStringLiteral("MB"), ours[kind.id], &UsageSeries::peakMb);
         if (kind.mpv)
             addUsageComparison(rows, id, mpvLabel, other[kind.id], &UsageSeries::peakMb, QStringLiteral("le:1"));
-        addUsageComparison(rows, id, gstLabel, gst[kind.id], &UsageSeries::peakMb);
+        // gst-launch's fluiddec loads the whole soundfont; ours reads the samples the tune needs.
+        addUsageComparison(rows, id, gstLabel, gst[kind.id], &UsageSeries::peakMb,
+                           kind.id == u"mid" ? QStringLiteral("le:0.5") : QStringLiteral("-"));
     }
     rows.note(QStringLiteral("CPU and memory rows: %1 runs each (a 10 s file per run; 20 runs of every program "
                              "would take the suite past 20 minutes), programs interleaved round by round. Ours: "
@@ -327,15 +348,18 @@ void measureCpu(const Options &options, bench::Rows &rows)
                              "paint; gst-launch-1.0: 'Setting pipeline to PLAYING'; mpv: 'starting audio playback'); "
                              "peak memory = VmHWM at the window's end. gst-launch-1.0 playbin audio-sink=fakesink "
                              "sync=true, AVI video-sink=ximagesink; mpv --ao=null --vo=x11 (software, like ours), "
-                             "--no-config. The X server's own time is in no figure.")
-                  .arg(options.longRuns));
+                             "--no-config. The X server's own time is in no figure. MIDI soundfont: %2.")
+                  .arg(options.longRuns)
+                  .arg(options.soundfont.isEmpty() ? QStringLiteral("each program's default")
+                                                   : options.soundfont + QStringLiteral(" for ours and for "
+                                                                                        "gst-launch's fluiddec")));
 }
 
 // ---- Idle ----------------------------------------------------------------------
 
 std::optional<double> idlePercent(const Options &options, bool paused, std::string *why)
 {
-    Config config;
+    Config config(options.soundfont);
     bench::Child child;
     const QString program = paused ? options.pausedPlayer : options.zorvi;
     const QStringList args = paused ? QStringList{options.media.longWav} : QStringList{};
@@ -355,10 +379,10 @@ std::optional<double> idlePercent(const Options &options, bool paused, std::stri
     }
     // Let start-up work (the soundfont load, the first paints) finish.
     child.drainUntil(nowMs() + options.settleSeconds * 1000);
-    const double cpu0 = child.cpuSeconds();
+    const double cpu0 = child.threadRunSeconds();
     const double t0 = nowMs();
     child.drainUntil(t0 + options.idleSeconds * 1000.0);
-    const double cpu1 = child.cpuSeconds();
+    const double cpu1 = child.threadRunSeconds();
     const double t1 = nowMs();
     child.signalGroup(SIGTERM);
     child.waitExit(nowMs() + 5000);
@@ -387,7 +411,8 @@ void measureIdle(const Options &options, bench::Rows &rows)
                                 QString::fromStdString(why), QStringLiteral("le:0.1"));
         std::printf("%-24s median %.4f %% of a core\n", qPrintable(label), bench::summarize(values).median);
     }
-    rows.note(QStringLiteral("Idle rows: %1 runs of %2 s each, measured %3 s after the main window's first paint; "
+    rows.note(QStringLiteral("Idle rows: %1 runs of %2 s each, measured %3 s after the main window's first paint, "
+                             "from the scheduler's run time of every thread (/proc/PID/task/*/schedstat); "
                              "'nothing loaded' is the zorvi binary without a playlist; 'paused' is the same main "
                              "window and device built as main() builds them (bench/program_run/paused_player.cpp, no "
                              "splash), playing the long WAV and paused after 1 s with the control's pause button.")
@@ -558,7 +583,7 @@ int main(int argc, char **argv)
                                                   QStringLiteral("S"), QStringLiteral("30"));
     parser.addOptions({zorviOption, pausedOption, bench::mediaOption(), bench::rowsOption(), runsOption,
                        longRunsOption, idleOption, settleOption, kindsOption, onlyOption, profileOption,
-                       profileSecondsOption});
+                       profileSecondsOption, bench::soundfontOption(), bench::tagOption()});
     parser.process(app);
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -577,16 +602,20 @@ int main(int argc, char **argv)
     options.rowsFile = parser.value(bench::rowsOption());
     options.profileOut = parser.value(profileOption);
     options.profileSeconds = std::max(1, parser.value(profileSecondsOption).toInt());
+    options.soundfont = parser.value(bench::soundfontOption());
+    options.tag = parser.value(bench::tagOption());
     if (options.zorvi.isEmpty() || !QFile::exists(options.zorvi)) {
         std::fprintf(stderr, "program_run: --zorvi must name the program\n");
         return 2;
     }
     QTemporaryDir scratch;
     options.media = bench::mediaFromOptions(parser, scratch.path());
+    if (!options.soundfont.isEmpty())
+        options.fluiddecDataDir = bench::fluiddecDataDir(options.soundfont, scratch.path());
     if (!options.profileOut.isEmpty())
         return profile(options, scratch.path());
 
-    bench::Rows rows(options.rowsFile);
+    bench::Rows rows(options.rowsFile, options.tag);
     if (options.only.contains(QStringLiteral("startup")))
         measureStartup(options, rows, scratch.path());
     if (options.only.contains(QStringLiteral("cpu")))

@@ -322,6 +322,7 @@ int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
     soundfonts::Borrowed borrowed = soundfonts::borrow(m_options.soundfont, remaining(deadline));
     switch (borrowed.outcome) {
     case soundfonts::Borrowed::Outcome::Ready:
+        borrowed.lease.keepLoaded(info->programs);
         break;
     case soundfonts::Borrowed::Outcome::TimedOut:
         qWarning("ZORVIPlayer: the soundfont %s is still loading", qUtf8Printable(m_options.soundfont));

@@ -27,6 +27,30 @@ struct Track
     std::vector<TempoChange> tempos;
 };
 
+constexpr quint32 kDrumChannel = 9;
+
+// The bank each channel has chosen with controller 0 (bank select, the
+// synthesizer's default "gs" style reads only this one), followed through
+// the tracks in file order, and the sounds the program changes pick.
+struct ProgramTracker
+{
+    int banks[16] = {};
+    std::vector<ProgramChoice> programs;
+
+    void message(quint32 status, quint32 data1, quint32 data2)
+    {
+        const quint32 channel = status & 0x0f;
+        const quint32 kind = status & 0xf0;
+        if (kind == 0xb0 && data1 == 0)
+            banks[channel] = int(data2);
+        if (kind != 0xc0)
+            return;
+        const ProgramChoice choice{channel == kDrumChannel ? kDrumBank : banks[channel], int(data1)};
+        if (std::find(programs.begin(), programs.end(), choice) == programs.end())
+            programs.push_back(choice);
+    }
+};
+
 int channelDataBytes(quint32 status)
 {
     const quint32 kind = status & 0xf0;
@@ -64,7 +88,7 @@ bool readMetaEvent(ByteReader &in, qint64 tick, Track &track, bool *endOfTrack, 
 // exclusive and meta events cancel it, as the file format says (and as the
 // synthesizer's own reader assumes). An end-of-track event ends the track
 // even when padding follows it.
-bool readTrack(ByteReader in, Track &track, QString *why)
+bool readTrack(ByteReader in, Track &track, ProgramTracker &programs, QString *why)
 {
     qint64 tick = 0;
     quint32 runningStatus = 0;
@@ -88,8 +112,12 @@ bool readTrack(ByteReader in, Track &track, QString *why)
 
         if (status < 0xf0) {
             runningStatus = status;
-            if (!in.skip(channelDataBytes(status)))
-                return fail(why, "truncated channel message");
+            quint32 data[2] = {};
+            for (int i = 0; i < channelDataBytes(status); ++i) {
+                if (!in.byte(&data[i]))
+                    return fail(why, "truncated channel message");
+            }
+            programs.message(status, data[0], data[1]);
         } else if (status == 0xf0 || status == 0xf7) {
             runningStatus = 0;
             quint32 length = 0;
@@ -177,6 +205,7 @@ std::optional<SmfInfo> readSmf(const QByteArray &bytes, QString *why)
 
     qint64 endTick = 0;
     std::vector<TempoChange> tempos;
+    ProgramTracker programs;
     quint32 tracksRead = 0;
     while (tracksRead < trackCount) {
         quint32 type = 0;
@@ -194,7 +223,7 @@ std::optional<SmfInfo> readSmf(const QByteArray &bytes, QString *why)
         if (type != 0x4d54726b /* MTrk */)
             continue;  // chunks of other kinds are skipped, as the file format allows
         Track track;
-        if (!readTrack(chunk, track, why))
+        if (!readTrack(chunk, track, programs, why))
             return std::nullopt;
         endTick = std::max(endTick, track.endTick);
         tempos.insert(tempos.end(), track.tempos.begin(), track.tempos.end());
@@ -206,6 +235,7 @@ std::optional<SmfInfo> readSmf(const QByteArray &bytes, QString *why)
     info.trackCount = int(trackCount);
     info.endTick = endTick;
     info.lengthUs = ticksToUs(endTick, int(division), std::move(tempos));
+    info.programs = std::move(programs.programs);
     if (info.lengthUs > kMaxLengthUs) {
         fail(why, "sequence is impossibly long");
         return std::nullopt;

@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace mci::gst {
@@ -45,7 +48,9 @@ struct LoadedSynth
     // The synthesizer keeps a pointer to its settings: synth goes first.
     std::unique_ptr<fluid_settings_t, SettingsDelete> settings;
     std::unique_ptr<fluid_synth_t, SynthDelete> synth;
-    QString path;
+    QString path;  // as asked for, even when the default font stands in
+    int fontId = FLUID_FAILED;
+    std::vector<ProgramChoice> pinned;  // presets whose samples stay in memory
 };
 
 namespace {
@@ -67,7 +72,7 @@ bool looksLikeSoundfont(const QString &path)
     return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "sfbk";
 }
 
-LoadResult loadSoundfont(const QString &path)
+LoadResult loadFile(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
@@ -85,12 +90,47 @@ LoadResult loadSoundfont(const QString &path)
     // clock: the MIDI pipeline renders on demand and the sink keeps time.
     fluid_settings_setstr(settings, "player.timing-source", "sample");
     fluid_settings_setint(settings, "synth.lock-memory", 0);
+    // Headers only at load; a preset's samples when it is chosen or kept.
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
     loaded->synth.reset(new_fluid_synth(settings));
     if (!loaded->synth)
         return {nullptr, QStringLiteral("the synthesizer could not start")};
-    if (fluid_synth_sfload(loaded->synth.get(), QFile::encodeName(path).constData(), 1) == FLUID_FAILED)
+    loaded->fontId = fluid_synth_sfload(loaded->synth.get(), QFile::encodeName(path).constData(), 1);
+    if (loaded->fontId == FLUID_FAILED)
         return {nullptr, QStringLiteral("not a SoundFont 2 file")};
     return {loaded, {}};
+}
+
+// The soundfont asked for, or else the system's General MIDI font.
+LoadResult loadSoundfont(const QString &path)
+{
+    LoadResult result = loadFile(path);
+    const QString fallback = QString::fromLatin1(kDefaultSoundfont);
+    if (result.synth || path == fallback)
+        return result;
+    qWarning("ZORVIPlayer: the soundfont %s cannot be used (%s); MIDI plays with %s",
+             qUtf8Printable(path), qUtf8Printable(result.problem), kDefaultSoundfont);
+    result = loadFile(fallback);
+    if (result.synth)
+        result.synth->path = path;
+    return result;
+}
+
+// Keeps the preset's samples in memory; a missing preset is replaced as a
+// program change replaces it: drums by the standard kit, a melodic sound by
+// the same program in bank 0 and then by bank 0's first program.
+std::optional<ProgramChoice> pinPreset(LoadedSynth &loaded, ProgramChoice wanted)
+{
+    std::vector<ProgramChoice> candidates = {wanted};
+    if (wanted.bank == kDrumBank)
+        candidates.push_back({kDrumBank, 0});
+    else
+        candidates.insert(candidates.end(), {{0, wanted.program}, {0, 0}});
+    for (const ProgramChoice &choice : candidates) {
+        if (fluid_synth_pin_preset(loaded.synth.get(), loaded.fontId, choice.bank, choice.program) == FLUID_OK)
+            return choice;
+    }
+    return std::nullopt;
 }
 
 class Bank
@@ -227,6 +267,25 @@ fluid_synth_t *SynthLease::synth() const
 int SynthLease::sampleRate() const
 {
     return kSampleRate;
+}
+
+void SynthLease::keepLoaded(const std::vector<ProgramChoice> &programs)
+{
+    if (!m_synth)
+        return;
+    LoadedSynth &loaded = *m_synth;
+    std::vector<ProgramChoice> kept;
+    for (const ProgramChoice &wanted : programs) {
+        const std::optional<ProgramChoice> pinned = pinPreset(loaded, wanted);
+        if (pinned && std::find(kept.begin(), kept.end(), *pinned) == kept.end())
+            kept.push_back(*pinned);
+    }
+    // Unpinning lets go of the samples that no channel uses.
+    for (const ProgramChoice &old : loaded.pinned) {
+        if (std::find(kept.begin(), kept.end(), old) == kept.end())
+            fluid_synth_unpin_preset(loaded.synth.get(), loaded.fontId, old.bank, old.program);
+    }
+    loaded.pinned = std::move(kept);
 }
 
 namespace soundfonts {

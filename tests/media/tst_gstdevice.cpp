@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,8 +108,8 @@ private Q_SLOTS:
     void badMediaFailCleanly();
     void oddFileNamesAreLocalFiles_data();
     void oddFileNamesAreLocalFiles();
-    void unusableSoundfontFailsTheOpen_data();
-    void unusableSoundfontFailsTheOpen();
+    void unusableSoundfontFallsBackToTheDefault_data();
+    void unusableSoundfontFallsBackToTheDefault();
 
 private:
     void addPlayRows();
@@ -570,22 +571,32 @@ void TestGstDevice::oddFileNamesAreLocalFiles()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
 }
 
-void TestGstDevice::unusableSoundfontFailsTheOpen_data()
+void TestGstDevice::unusableSoundfontFallsBackToTheDefault_data()
 {
     QTest::addColumn<QString>("soundfont");
     QTest::newRow("no such file") << QDir(m_dir.path()).filePath(QStringLiteral("none.sf2"));
     QTest::newRow("not a soundfont") << testmedia::writeRandomBytes(m_dir.path(), QStringLiteral("noise.sf2"), 4096);
 }
 
-void TestGstDevice::unusableSoundfontFailsTheOpen()
+// A soundfont in the settings that cannot be used is named once on stderr,
+// and MIDI plays with the system's General MIDI font.
+void TestGstDevice::unusableSoundfontFallsBackToTheDefault()
 {
     QFETCH(QString, soundfont);
     mci::GstDevice::Options settings = options();
     settings.soundfont = soundfont;
-    Player player(settings);
-    player.open(m_media[QStringLiteral("midi format 1, one tempo")]);
-    QCOMPARE(player.control.error(), int(mci::ErrNoSoundfont));
-    QCOMPARE(player.control.mode(), int(mci::ModeNotOpen));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^ZORVIPlayer: the soundfont ")
+                                            + QRegularExpression::escape(soundfont)
+                                            + QStringLiteral(" cannot be used \\(.+\\); MIDI plays with .+default-GM\\.sf2$")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("soundfont")));  // any second line
+    for (int open = 0; open < 2; ++open) {  // the second open neither warns again nor fails
+        Player player(settings);
+        player.open(m_media[QStringLiteral("midi format 1, one tempo")]);
+        QCOMPARE(player.control.error(), 0);
+        player.command("PLAY");
+        QVERIFY(player.ended.wait(10000));
+    }
 }
 
 QTEST_MAIN(TestGstDevice)

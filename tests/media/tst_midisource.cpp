@@ -43,8 +43,9 @@ public:
         gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING);
     }
 
-    // Up to `maxFrames` frames, or to the end of the stream.
-    Rendered pull(qint64 maxFrames = std::numeric_limits<qint64>::max())
+    // Up to `maxFrames` frames, or to the end of the stream; the samples
+    // themselves into *samplesOut if given.
+    Rendered pull(qint64 maxFrames = std::numeric_limits<qint64>::max(), QByteArray *samplesOut = nullptr)
     {
         Rendered result;
         double sumOfSquares = 0;
@@ -58,6 +59,8 @@ public:
             GstBuffer *buffer = gst_sample_get_buffer(sample.get());
             gst_buffer_map(buffer, &map, GST_MAP_READ);
             const auto *samples = reinterpret_cast<const qint16 *>(map.data);
+            if (samplesOut)
+                samplesOut->append(reinterpret_cast<const char *>(map.data), qsizetype(map.size));
             for (gsize i = 0; i < map.size / 2; ++i)
                 sumOfSquares += double(samples[i]) * samples[i];
             result.frames += qint64(map.size / 4);
@@ -94,6 +97,7 @@ private Q_SLOTS:
     void rendersTheWholeSequence_data();
     void rendersTheWholeSequence();
     void rewindStartsTheSequenceAgain();
+    void programChangeMidwayPlaysTheNewSound();
     void soundfontIsLoadedOnceAndLent();
 };
 
@@ -146,6 +150,37 @@ void TestMidiSource::rewindStartsTheSequenceAgain()
     QVERIFY(again.ended);
     QCOMPARE(again.frames, framesFor(lengthUs));
     QVERIFY(again.rms > 0.001);
+}
+
+// The soundfont's samples are read as presets need them: a program change
+// in the middle of a tune must sound its new instrument from the next note
+// on, kept in memory from the open as the device keeps it.
+void TestMidiSource::programChangeMidwayPlaysTheNewSound()
+{
+    const testmedia::MidiSong plain{.notes = 4};
+    testmedia::MidiSong changed = plain;
+    changed.programChangeAtNote = 2;
+    changed.changedProgram = 40;  // violin after two piano notes
+
+    std::vector<QByteArray> secondHalves;
+    for (const testmedia::MidiSong &song : {plain, changed}) {
+        qint64 lengthUs = 0;
+        const QByteArray smf = testmedia::midiBytes(song, &lengthUs);
+        soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
+        QVERIFY(borrowed.lease);
+        borrowed.lease.keepLoaded(readSmf(smf)->programs);
+        MidiSource source(smf, lengthUs, std::move(borrowed.lease));
+        Harness harness(source);
+        const qint64 half = framesFor(lengthUs) / 2;
+        QCOMPARE(harness.pull(half).frames, half);
+        QByteArray rest;
+        const Rendered second = harness.pull(std::numeric_limits<qint64>::max(), &rest);
+        QVERIFY(second.ended);
+        QVERIFY2(second.rms > 0.001, qPrintable(QString::number(second.rms)));
+        secondHalves.push_back(rest);
+    }
+    QCOMPARE(secondHalves[0].size(), secondHalves[1].size());
+    QVERIFY2(secondHalves[0] != secondHalves[1], "the program change did not change the sound");
 }
 
 // Lent one at a time, the same synthesizer comes back each time; only a

@@ -1,5 +1,6 @@
-// The device's reader of standard MIDI files: the length it works out, and
-// its refusal of files that are cut short or malformed.
+// The device's reader of standard MIDI files: the length it works out, the
+// sounds the program changes choose, and its refusal of files that are cut
+// short or malformed.
 
 #include "smfreader.h"
 #include "testmedia.h"
@@ -7,8 +8,12 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+using mci::gst::ProgramChoice;
 using mci::gst::readSmf;
 using mci::gst::standardMidiFile;
+
+using Programs = std::vector<ProgramChoice>;
+Q_DECLARE_METATYPE(Programs)
 
 namespace {
 
@@ -72,6 +77,8 @@ class TestSmfReader : public QObject
 private Q_SLOTS:
     void lengthCountsEveryTempo_data();
     void lengthCountsEveryTempo();
+    void programChangesNameTheirSounds_data();
+    void programChangesNameTheirSounds();
     void malformedFilesAreRefused_data();
     void malformedFilesAreRefused();
     void everyTruncationIsRefused_data();
@@ -126,6 +133,40 @@ void TestSmfReader::lengthCountsEveryTempo()
     QVERIFY2(info, qPrintable(why));
     QCOMPARE(info->lengthUs, lengthUs);
     QCOMPARE(info->lengthMs(), qint32((lengthUs + 500) / 1000));
+}
+
+void TestSmfReader::programChangesNameTheirSounds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Programs>("programs");
+
+    QTest::newRow("fixture, program change in the middle")
+        << testmedia::midiBytes({.programChangeAtNote = 2, .changedProgram = 40}) << Programs{{0, 0}, {0, 40}};
+    QTest::newRow("none") << header(0, 1, 96) + track(kQuarterNote + kEndOfTrack) << Programs{};
+    QTest::newRow("bank select before the change, on its own channel")
+        << header(0, 1, 96)
+               + track(bytes({0x00, 0xb2, 0x00, 0x08, 0x00, 0xc2, 0x30, 0x00, 0xc3, 0x30}) + kEndOfTrack)
+        << Programs{{8, 48}, {0, 48}};
+    QTest::newRow("drum channel 10 is bank 128")
+        << header(0, 1, 96) + track(bytes({0x00, 0xb9, 0x00, 0x05, 0x00, 0xc9, 0x19}) + kEndOfTrack)
+        << Programs{{128, 25}};
+    QTest::newRow("running status, repeats named once")
+        << header(0, 1, 96) + track(bytes({0x00, 0xc0, 0x01, 0x10, 0x02, 0x10, 0x01}) + kEndOfTrack)
+        << Programs{{0, 1}, {0, 2}};
+    QTest::newRow("bank carried from the first track to the second")
+        << header(1, 2, 96) + track(bytes({0x00, 0xb1, 0x00, 0x02}) + kEndOfTrack)
+               + track(bytes({0x00, 0xc1, 0x07}) + kEndOfTrack)
+        << Programs{{2, 7}};
+}
+
+void TestSmfReader::programChangesNameTheirSounds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(Programs, programs);
+    QString why;
+    const auto info = readSmf(file, &why);
+    QVERIFY2(info, qPrintable(why));
+    QCOMPARE(info->programs, programs);
 }
 
 void TestSmfReader::malformedFilesAreRefused_data()

@@ -1,6 +1,7 @@
 #include "testwindow.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QLabel>
 #include <QScopeGuard>
 #include <QTest>
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void nowNumber();
     void lastCdTrackEndingWraps();
     void animationTimerKeepsItsCountdown();
+    void steadyTicksChangeNothingOnScreen_data();
+    void steadyTicksChangeNothingOnScreen();
     void iconIsProgramIconUntilFirstTick();
     void clockFollowsTheMinute();
 };
@@ -38,6 +41,33 @@ const char *frontPicture(const FRMZORVI &frm)
     }
     return "";
 }
+
+// Counts what reaches the screen: paints of any widget, restacking, and
+// the window's caption and icon.
+class ScreenChanges : public QObject
+{
+public:
+    ScreenChanges() { qApp->installEventFilter(this); }
+    ~ScreenChanges() override { qApp->removeEventFilter(this); }
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::Paint:
+        case QEvent::ZOrderChange:
+        case QEvent::WindowTitleChange:
+        case QEvent::WindowIconChange:
+            seen << QString::fromLatin1(watched->metaObject()->className()) + u' ' + watched->objectName() + u' '
+                        + QString::number(int(event->type()));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
 
 struct Device
 {
@@ -205,6 +235,54 @@ void TestPoller::animationTimerKeepsItsCountdown()
     t.frm->TIMMODE_Timer();
     QVERIFY(t.frm->TIMANI->isActive());
     QVERIFY2(t.frm->TIMANI->remainingTime() <= 400, "the poller restarted TIMANI's countdown");
+}
+
+void TestPoller::steadyTicksChangeNothingOnScreen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("anime");
+    QTest::newRow("not open") << int(mci::ModeNotOpen) << 1;
+    QTest::newRow("stopped") << int(mci::ModeStopped) << 1;
+    QTest::newRow("paused") << int(mci::ModePaused) << 1;
+    QTest::newRow("playing, letters still, same second") << int(mci::ModePlaying) << 0;
+}
+
+// A tick that finds what the last one found writes nothing again: no
+// picture restacked, no caption or icon set, so nothing is painted.
+void TestPoller::steadyTicksChangeNothingOnScreen()
+{
+    QFETCH(int, mode);
+    QFETCH(int, anime);
+    TestWindow t;
+    FRMZORVI &frm = *t.frm;
+    t.setPlaylist(3);
+    frm.ANIME = anime;
+    t.device->modeValue = mode;
+    t.device->positionValue = 61000;
+    t.device->lengthValue = 200000;
+    frm.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    const auto tick = [&frm] {
+        frm.TIMMODE_Timer();
+        if (frm.TIMANI->isActive())
+            frm.TIMANI_Timer();
+        QCoreApplication::processEvents();
+    };
+    tick();
+    QTest::qWait(50);  // the first tick's paints
+    // The clock's minute may turn meanwhile and repaint its label: then once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QString clock = frm.LBLTIME->text();
+        ScreenChanges changes;
+        for (int i = 0; i < 3; ++i)
+            tick();
+        QTest::qWait(50);
+        if (frm.LBLTIME->text() != clock)
+            continue;
+        QVERIFY2(changes.seen.isEmpty(), qPrintable(changes.seen.join(u", ")));
+        return;
+    }
+    QFAIL("the clock kept turning");
 }
 
 void TestPoller::iconIsProgramIconUntilFirstTick()
