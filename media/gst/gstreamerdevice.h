@@ -15,6 +15,7 @@ typedef struct _GstMessage GstMessage;
 
 namespace mci::gst {
 struct AudioOutput;
+class SoundOutput;
 }
 
 namespace mci {
@@ -89,7 +90,7 @@ private:
 
     static std::optional<Kind> kindOf(const QString &deviceType);
     std::vector<const char *> elementsFor(Kind kind) const;
-    gst::AudioOutput audioOutput() const;
+    gst::AudioOutput audioOutput(Medium &medium) const;
     int prepareFile(Medium &medium, const QString &fileName, Deadline deadline);
     int prepareMidi(Medium &medium, Deadline deadline);
     int prepareCd(Medium &medium);
@@ -102,6 +103,7 @@ private:
     void noteStreamError(GstMessage *message);
     void absorbPendingMessages(bool endCounts);
     void finishPlayLater();
+    void joinOutput(Medium &medium);
     bool rewind();
     int goToTrack(int track);
     int trackToPlay() const;
@@ -112,6 +114,7 @@ private:
     std::function<void()> m_playedOutHook;
     std::optional<qint32> m_chosenTrack;  // "Track"; until chosen the first audio track plays
     quint64 m_playSerial = 0;  // tells a queued report which play() it belongs to
+    std::shared_ptr<gst::SoundOutput> m_output;  // the process's, kept once opened
     std::unique_ptr<Medium> m_medium;
 };
 
