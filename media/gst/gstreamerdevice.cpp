@@ -654,10 +654,15 @@ int GstDevice::pause()
     if (medium.mode != ModePlaying)
         return NoError;
     medium.lastPositionMs = position() - medium.startMs();
-    const bool paused = gst_element_set_state(medium.pipeline.get(), GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
-    medium.feed->hold();
-    if (!paused)
+    // Held first: the appsink's streaming thread, should it wait for room
+    // in the feed, holds the lock the state change needs, and lets it go
+    // once held. A resumed play goes on with the first sound not heard.
+    GstElement *pipeline = medium.pipeline.get();
+    const GstClockTime resumeAt = medium.feed->hold(gst_element_get_base_time(pipeline));
+    if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return ErrStream;
+    if (GST_CLOCK_TIME_IS_VALID(resumeAt))
+        gst_element_set_start_time(pipeline, resumeAt);
     medium.mode = ModePaused;
     return NoError;
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <gst/base/gstbasesink.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -19,6 +21,11 @@ constexpr gint64 kFeedAheadFrames = SoundOutput::kRate * 30 / 1000;
 // past recall when a command silences an entry.
 constexpr gint64 kServerBufferUs = 30000;
 constexpr gint64 kServerPeriodUs = 10000;
+// While no feed has sound, the pump writes its silence just in time, this
+// far ahead of what is heard, so that a new entry's sound does not queue
+// behind 40 ms of silence; it never waits longer than one chunk, should
+// the sink's clock stop.
+constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 8 / 1000;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 
 ElementPtr fakeAudioSink()
@@ -134,9 +141,58 @@ gint64 SoundOutput::heardFrame() const
     return framesOf(GST_CLOCK_DIFF(m_baseTime, gst_clock_get_time(m_clock.get())));
 }
 
+void SoundOutput::wake()
+{
+    std::lock_guard lock(m_mutex);
+    m_woken = true;
+    m_wakeUp.notify_all();
+}
+
 void SoundOutput::onNeedData(GstAppSrc *src, guint, gpointer self)
 {
-    static_cast<SoundOutput *>(self)->pushNextChunk(src);
+    auto *output = static_cast<SoundOutput *>(self);
+    output->waitWhileIdle();
+    output->pushNextChunk(src);
+}
+
+std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
+{
+    std::vector<std::shared_ptr<SoundFeed>> feeds;
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_feeds, [](const std::weak_ptr<SoundFeed> &feed) { return feed.expired(); });
+    for (const std::weak_ptr<SoundFeed> &weak : m_feeds) {
+        if (std::shared_ptr<SoundFeed> feed = weak.lock())
+            feeds.push_back(std::move(feed));
+    }
+    return feeds;
+}
+
+// Holds the next chunk back while no feed has sound and the sink has more
+// than kIdleLeadFrames left, waking when a feed's end is due to be heard.
+void SoundOutput::waitWhileIdle()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
+    for (;;) {
+        const gint64 heard = heardFrame();
+        gint64 wakeAt = m_nextFrame.load() - kIdleLeadFrames;
+        for (const std::shared_ptr<SoundFeed> &feed : liveFeeds()) {
+            feed->noteHeard(heard);
+            if (feed->hasQueued())
+                return;
+            if (const std::optional<gint64> end = feed->endToHear())
+                wakeAt = std::min(wakeAt, *end);
+        }
+        if (wakeAt <= heard)
+            return;
+        const auto waitUs = std::chrono::microseconds(gst_util_uint64_scale_int(guint64(wakeAt - heard), 1000000, kRate));
+        const auto until = std::min(std::chrono::steady_clock::now() + waitUs + std::chrono::microseconds(200), giveUp);
+        std::unique_lock lock(m_mutex);
+        if (m_wakeUp.wait_until(lock, until, [this] { return m_woken; }) || std::chrono::steady_clock::now() >= giveUp) {
+            m_woken = false;
+            if (std::chrono::steady_clock::now() >= giveUp)
+                return;
+        }
+    }
 }
 
 // The next 10 ms of the stream: every feed's sound due then, silence elsewhere.
@@ -152,16 +208,7 @@ void SoundOutput::pushNextChunk(GstAppSrc *src)
     }
     auto *mix = reinterpret_cast<float *>(map.data);
     std::fill(mix, mix + kChunkFrames * kChannels, 0.0f);
-    std::vector<std::shared_ptr<SoundFeed>> feeds;
-    {
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_feeds, [](const std::weak_ptr<SoundFeed> &feed) { return feed.expired(); });
-        for (const std::weak_ptr<SoundFeed> &weak : m_feeds) {
-            if (std::shared_ptr<SoundFeed> feed = weak.lock())
-                feeds.push_back(std::move(feed));
-        }
-    }
-    for (const std::shared_ptr<SoundFeed> &feed : feeds)
+    for (const std::shared_ptr<SoundFeed> &feed : liveFeeds())
         feed->mixInto(from, kChunkFrames, mix, heard);
     gst_buffer_unmap(buffer, &map);
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_int(guint64(from), GST_SECOND, kRate);
@@ -197,12 +244,19 @@ void SoundFeed::release()
     m_held = false;
 }
 
-void SoundFeed::hold()
+GstClockTime SoundFeed::hold(GstClockTime base)
 {
     std::lock_guard lock(m_mutex);
+    const gint64 resumeFrame = m_queue.empty() ? m_placedEnd : m_queueStart;
     m_held = true;
     m_queue.clear();
     m_room.notify_all();
+    if (resumeFrame < 0)
+        return GST_CLOCK_TIME_NONE;
+    const GstClockTimeDiff running = GstClockTimeDiff(gst_util_uint64_scale_int(guint64(resumeFrame), GST_SECOND,
+                                                                                SoundOutput::kRate))
+        + GstClockTimeDiff(m_output->baseTime()) - GstClockTimeDiff(base);
+    return running < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(running);
 }
 
 void SoundFeed::interrupt()
@@ -244,34 +298,59 @@ gint64 SoundFeed::queuedEnd() const
     return m_queueStart + gint64(m_queue.size()) / SoundOutput::kChannels;
 }
 
-// Places the buffer on the output's time line (see SoundOutput), waiting
-// while the feed is full.
-GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
+// Where a buffer goes on the output's time line (see SoundOutput): -1 if
+// it has no time, -2 if it is due before the output started.
+gint64 SoundFeed::frameOf(GstSample *sample, GstElement *sink) const
 {
     GstBuffer *buffer = gst_sample_get_buffer(sample);
     const GstSegment *segment = gst_sample_get_segment(sample);
-    const GstClockTime pts = buffer ? GST_BUFFER_PTS(buffer) : GST_CLOCK_TIME_NONE;
-    gint64 frame = -1;
-    if (segment && GST_CLOCK_TIME_IS_VALID(pts)) {
-        const guint64 running = gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts);
-        if (GST_CLOCK_TIME_IS_VALID(running)) {
-            const GstClockTimeDiff at = GstClockTimeDiff(running + gst_element_get_base_time(sink))
-                - GstClockTimeDiff(m_output->baseTime());
-            frame = at < 0 ? -2 : framesOf(at);
-        }
-    }
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    if (!segment || !GST_CLOCK_TIME_IS_VALID(pts))
+        return -1;
+    const guint64 running = gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts);
+    if (!GST_CLOCK_TIME_IS_VALID(running))
+        return -1;
+    const GstClockTimeDiff at =
+        GstClockTimeDiff(running + gst_element_get_base_time(sink)) - GstClockTimeDiff(m_output->baseTime());
+    return at < 0 ? -2 : framesOf(at);
+}
+
+// Places the buffer on the output's time line, waiting while the feed is
+// full. Held, it waits as a sink does for the pipeline to play again (the
+// pause that holds it follows at once) and places the buffer by the new
+// base time then; interrupted, it gives up.
+GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
+{
+    GstBuffer *buffer = gst_sample_get_buffer(sample);
     GstMapInfo map;
     if (!buffer || !gst_buffer_map(buffer, &map, GST_MAP_READ))
         return GST_FLOW_OK;
+    GstFlowReturn result = GST_FLOW_OK;
     std::unique_lock lock(m_mutex);
-    while (!m_interrupted && !m_held && queuedEnd() - m_output->writtenFrame() > kFeedAheadFrames)
+    for (;;) {
+        if (m_interrupted) {
+            result = GST_FLOW_FLUSHING;
+            break;
+        }
+        if (m_held) {
+            lock.unlock();
+            result = gst_base_sink_wait_preroll(GST_BASE_SINK(sink));
+            lock.lock();
+            if (result != GST_FLOW_OK)
+                break;
+            continue;
+        }
+        if (m_queue.empty() || queuedEnd() - m_output->writtenFrame() <= kFeedAheadFrames) {
+            const gint64 frame = frameOf(sample, sink);
+            if (frame != -2)
+                place(frame, reinterpret_cast<const float *>(map.data), gint64(map.size / kFrameBytes));
+            break;
+        }
         m_room.wait_for(lock, std::chrono::milliseconds(5));
-    const bool interrupted = m_interrupted;
-    if (!interrupted && !m_held && frame != -2)
-        place(frame, reinterpret_cast<const float *>(map.data), gint64(map.size / kFrameBytes));
+    }
     lock.unlock();
     gst_buffer_unmap(buffer, &map);
-    return interrupted ? GST_FLOW_FLUSHING : GST_FLOW_OK;
+    return result;
 }
 
 // Buffers a frame or two from where the last one ended continue it (the
@@ -296,6 +375,7 @@ void SoundFeed::place(gint64 frame, const float *samples, gint64 frames)
         m_queue.resize(m_queue.size() + size_t(frame - queuedEnd()) * SoundOutput::kChannels, 0.0f);
     m_queue.insert(m_queue.end(), samples, samples + frames * SoundOutput::kChannels);
     m_placedEnd = queuedEnd();
+    m_output->wake();
 }
 
 void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
@@ -319,6 +399,31 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
         drop(count);
     }
     m_room.notify_all();
+    noteHeardLocked(heard);
+}
+
+bool SoundFeed::hasQueued()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_held && !m_interrupted && !m_queue.empty();
+}
+
+std::optional<gint64> SoundFeed::endToHear()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_ended || m_endPosted)
+        return std::nullopt;
+    return m_endFrame;
+}
+
+void SoundFeed::noteHeard(gint64 heard)
+{
+    std::lock_guard lock(m_mutex);
+    noteHeardLocked(heard);
+}
+
+void SoundFeed::noteHeardLocked(gint64 heard)
+{
     if (m_ended && !m_endPosted && heard >= m_endFrame && m_sink) {
         m_endPosted = true;
         gst_element_post_message(m_sink.get(), gst_message_new_element(GST_OBJECT(m_sink.get()),

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace mci::gst {
@@ -50,6 +51,8 @@ public:
     GstClockTime lead() const;
 
     void add(const std::shared_ptr<SoundFeed> &feed);
+    // A feed has new sound: the pump, should it be waiting, writes it now.
+    void wake();
 
     // Output frames (at kRate) since the output started.
     gint64 heardFrame() const;
@@ -64,13 +67,17 @@ private:
     SoundOutput() = default;
     bool start(ElementPtr sink);
     static void onNeedData(GstAppSrc *src, guint length, gpointer self);
+    std::vector<std::shared_ptr<SoundFeed>> liveFeeds();
+    void waitWhileIdle();
     void pushNextChunk(GstAppSrc *src);
 
     PipelinePtr m_pipeline;
     std::unique_ptr<GstClock, ClockUnref> m_clock;
     GstClockTime m_baseTime = 0;
     std::atomic<gint64> m_nextFrame{0};
-    std::mutex m_mutex;  // guards m_feeds
+    std::mutex m_mutex;  // guards m_feeds and m_woken
+    std::condition_variable m_wakeUp;
+    bool m_woken = false;
     std::vector<std::weak_ptr<SoundFeed>> m_feeds;
 };
 
@@ -91,7 +98,10 @@ public:
     // Playing: sound is taken from the medium from now on.
     void release();
     // Paused or stopped: no more is taken and what waits is dropped.
-    void hold();
+    // Returns the running time of the medium's pipeline (whose base time is
+    // `base`) at which the first sound not heard is, where a resumed play
+    // should go on; GST_CLOCK_TIME_NONE if nothing was placed.
+    GstClockTime hold(GstClockTime base);
     // Before a flushing seek or the end of the pipeline: the streaming
     // thread, should it wait for room, returns at once.
     void interrupt();
@@ -102,6 +112,11 @@ public:
     // on the output's streaming thread. Posts kHeardEndMessage on the
     // medium's bus once the output has played the medium's last frame.
     void mixInto(gint64 from, gint64 frames, float *mix, gint64 heard);
+    // Whether sound waits to be mixed; when the medium's end is still to be
+    // heard, the output frame where it is.
+    bool hasQueued();
+    std::optional<gint64> endToHear();
+    void noteHeard(gint64 heard);
 
     static constexpr const char *kHeardEndMessage = "zorvi-heard-end";
 
@@ -109,8 +124,10 @@ private:
     static GstFlowReturn onSample(GstAppSink *sink, gpointer self);
     static void onEos(GstAppSink *sink, gpointer self);
     GstFlowReturn take(GstSample *sample, GstElement *sink);
+    gint64 frameOf(GstSample *sample, GstElement *sink) const;
     void place(gint64 frame, const float *samples, gint64 frames);
     gint64 queuedEnd() const;
+    void noteHeardLocked(gint64 heard);
 
     const std::shared_ptr<SoundOutput> m_output;
     std::atomic<bool> m_attached{false};
