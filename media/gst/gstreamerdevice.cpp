@@ -38,7 +38,7 @@ constexpr std::chrono::milliseconds kOpenPatience(5000);
 constexpr qint64 kMaxMidiBytes = 16 * 1024 * 1024;
 // How much later than the shared output could take it a medium's first
 // sound is placed: room for the medium's streaming thread to start.
-constexpr GstClockTime kStartMargin = 5 * GST_MSECOND;
+constexpr GstClockTime kStartMargin = 3 * GST_MSECOND;
 
 qint32 nsToMs(gint64 ns)
 {

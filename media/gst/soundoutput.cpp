@@ -15,7 +15,7 @@ constexpr gint64 kChunkFrames = SoundOutput::kRate / 100;  // the pump's step: 1
 constexpr gsize kFrameBytes = sizeof(float) * SoundOutput::kChannels;
 // What a feed may hold ahead of the pump: enough to ride out a busy moment
 // of the medium's streaming thread, little enough to drop on a pause.
-constexpr gint64 kFeedAheadFrames = SoundOutput::kRate * 30 / 1000;
+constexpr gint64 kFeedAheadFrames = SoundOutput::kRate * 50 / 1000;
 // What the output asks of the sound server: a 30 ms buffer refilled every
 // 10 ms. Together with the pump's 10 ms chunk that is all the sound that is
 // past recall when a command silences an entry.
@@ -25,7 +25,7 @@ constexpr gint64 kServerPeriodUs = 10000;
 // far ahead of what is heard, so that a new entry's sound does not queue
 // behind 40 ms of silence; it never waits longer than one chunk, should
 // the sink's clock stop.
-constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 8 / 1000;
+constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 6 / 1000;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 
 ElementPtr fakeAudioSink()
@@ -239,17 +239,17 @@ void SoundFeed::attach(GstAppSink *sink)
 void SoundFeed::release()
 {
     std::lock_guard lock(m_mutex);
-    if (m_held)
-        m_queue.clear();
     m_held = false;
 }
 
+// What waits in the feed stays there, unheard, and goes out first when the
+// play resumes: the next buffer placed then sets its new time.
 GstClockTime SoundFeed::hold(GstClockTime base)
 {
     std::lock_guard lock(m_mutex);
     const gint64 resumeFrame = m_queue.empty() ? m_placedEnd : m_queueStart;
     m_held = true;
-    m_queue.clear();
+    m_retime = !m_queue.empty();
     m_room.notify_all();
     if (resumeFrame < 0)
         return GST_CLOCK_TIME_NONE;
@@ -271,6 +271,7 @@ void SoundFeed::restart()
     std::lock_guard lock(m_mutex);
     m_queue.clear();
     m_placedEnd = -1;
+    m_retime = false;
     m_held = true;
     m_interrupted = false;
     m_ended = false;
@@ -358,6 +359,11 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
 // loses what overlaps.
 void SoundFeed::place(gint64 frame, const float *samples, gint64 frames)
 {
+    if (m_retime && frame >= 0) {
+        m_queueStart = frame - gint64(m_queue.size()) / SoundOutput::kChannels;
+        m_placedEnd = frame;
+    }
+    m_retime = false;
     const gint64 expected = m_queue.empty() ? m_placedEnd : queuedEnd();
     if (expected >= 0 && (frame < 0 || std::abs(frame - expected) <= 2))
         frame = expected;
@@ -381,8 +387,12 @@ void SoundFeed::place(gint64 frame, const float *samples, gint64 frames)
 void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
 {
     std::lock_guard lock(m_mutex);
-    if (m_held || m_interrupted)
+    if (m_interrupted)
         m_queue.clear();
+    if (m_held || m_retime || m_interrupted) {
+        noteHeardLocked(heard);
+        return;
+    }
     const auto drop = [this](gint64 count) {
         m_queue.erase(m_queue.begin(), m_queue.begin() + count * SoundOutput::kChannels);
         m_queueStart += count;
@@ -405,7 +415,7 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
 bool SoundFeed::hasQueued()
 {
     std::lock_guard lock(m_mutex);
-    return !m_held && !m_interrupted && !m_queue.empty();
+    return !m_held && !m_retime && !m_interrupted && !m_queue.empty();
 }
 
 std::optional<gint64> SoundFeed::endToHear()

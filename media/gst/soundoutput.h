@@ -97,7 +97,8 @@ public:
 
     // Playing: sound is taken from the medium from now on.
     void release();
-    // Paused or stopped: no more is taken and what waits is dropped.
+    // Paused: no more is taken; what waits is not played but kept for the
+    // resumed play.
     // Returns the running time of the medium's pipeline (whose base time is
     // `base`) at which the first sound not heard is, where a resumed play
     // should go on; GST_CLOCK_TIME_NONE if nothing was placed.
@@ -139,6 +140,7 @@ private:
     gint64 m_queueStart = 0;
     gint64 m_placedEnd = -1;  // the frame after the last one placed
     bool m_held = true;
+    bool m_retime = false;  // held with sound waiting: its time is set anew on resuming
     bool m_interrupted = false;
     bool m_ended = false;  // the last buffer has been placed
     gint64 m_endFrame = 0;

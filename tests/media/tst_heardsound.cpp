@@ -62,7 +62,7 @@ void TestHeardSound::initTestCase()
     mci::GstDevice::preloadSoundfont(mci::GstDevice::Options().soundfont);
     const QString dir = m_dir.path();
     const testmedia::MidiFile midi =
-        testmedia::writeMidi(dir, QStringLiteral("organ.mid"), {.notes = 2, .program = 19});
+        testmedia::writeMidi(dir, QStringLiteral("organ.mid"), {.notes = 1, .noteTicks = 480, .program = 19});
     m_entries = {{"WAVEAUDIO", testmedia::writeWav(dir, QStringLiteral("tone.wav"), 500), 500},
                  {"SEQUENCER", midi.path, midi.lengthMs},
                  {"AVIVideo", testmedia::writeAvi(dir, QStringLiteral("clip.avi"), 500), 500}};
