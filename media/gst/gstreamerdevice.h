@@ -28,7 +28,11 @@ namespace mci {
 // threads and the soundfont loader. The device learns what happened on a
 // pipeline from its bus, which it watches through the bus's poll descriptor
 // with a QSocketNotifier, so playEnded() and playFailed() are emitted from
-// the event loop. A closed device holds no pipeline, file or audio device.
+// the event loop. A closed device holds no pipeline or file. The sound goes
+// to the process's one sound output (SoundOutput), opened with the first
+// "OPEN" and kept, so that no change of entry reopens the sound device; the
+// commands, Position and the end of a play follow what that output has
+// actually played.
 class GstDevice : public MciDevice
 {
     Q_OBJECT
@@ -63,10 +67,10 @@ public:
     // first frame of each "AVIVideo" medium opened from now on reaches the
     // video sink.
     void setFirstVideoFrameHook(std::function<void()> hook);
-    // `hook` runs on the streaming thread of the sink that finishes last
-    // when a medium opened from now on has played out: the pipeline's end of
-    // stream, which the sinks post once the clock has passed the end of
-    // their last buffer, that is when the sound stops.
+    // `hook` runs when a medium opened from now on has played out: on the
+    // shared output's streaming thread once it has played the last of the
+    // medium's sound, that is when the sound stops (for a medium without
+    // sound, on the picture sink's thread at the pipeline's end of stream).
     void setPlayedOutHook(std::function<void()> hook);
 
     int open(const QString &deviceType, const QString &fileName) override;

@@ -23,8 +23,8 @@ constexpr gint64 kServerBufferUs = 30000;
 constexpr gint64 kServerPeriodUs = 10000;
 // While no feed has sound, the pump writes its silence just in time, this
 // far ahead of what is heard, so that a new entry's sound does not queue
-// behind 40 ms of silence; it never waits longer than one chunk, should
-// the sink's clock stop.
+// behind the server's whole buffer of silence; it never waits longer than
+// one chunk, should the sink's clock stop.
 constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 6 / 1000;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 
