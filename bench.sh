@@ -2,7 +2,8 @@
 # The benchmark suite: builds the benchmarks in release mode (build-bench/),
 # makes the run's media with our own code, runs every benchmark with the same
 # media and silent real-time sinks, and prints one table of our figures next
-# to the programs compared with in the same run (build-bench/bench-results/
+# to the programs compared with in the same run; the heard rows play into a
+# private PulseAudio server instead (build-bench/bench-results/
 # keeps the table, every benchmark's own output and the rows).
 #
 #   ./bench.sh [--runs N] [--long-runs N] [--profile]
@@ -122,6 +123,12 @@ if [[ -f $timgm ]]; then
         --long-runs "$long_runs" --only cpu --kinds mid --media "$out/media" --rows "$rows" \
         --soundfont "$timgm" --tag TimGM6mb
 fi
+# What a listener hears: the benchmark starts its own private PulseAudio
+# server (pulseaudio -n, a null sink with norewinds=1, a socket in a
+# temporary folder), plays the player and the comparison programs into it
+# (PULSE_SERVER) and records the sink's monitor with parec.
+run heard env QT_QPA_PLATFORM=offscreen \
+    "$build/bench/heard/heard" --runs "$runs" --media "$out/media" --rows "$rows"
 run file_list env QT_QPA_PLATFORM=offscreen \
     "$build/bench/file_list/file_list" --runs "$runs" --rows "$rows"
 

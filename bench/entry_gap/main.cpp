@@ -3,14 +3,14 @@
 // advancing through the media control's Done event as the program does.
 // For each change of entry it measures, on the streaming threads' clock:
 //
-//   played out      the pipeline of entry n posts its end of stream: the
-//                   sinks have passed the end of the last buffer, the sound
-//                   has stopped;
-//   first buffer    entry n + 1's first buffer reaches the audio sink;
+//   played out      the device's played-out moment for entry n: the shared
+//                   sound output has played the last of its sound;
+//   first buffer    entry n + 1's preroll buffer reaches its appsink, inside
+//                   "OPEN";
 //   PLAY returned   the "PLAY" of entry n + 1 has returned.
 //
-// The gap is played out -> first buffer; played out -> PLAY is the silence
-// a listener hears. Alongside, every event the user-interface thread handles
+// Neither is heard sound (bench/heard records that); they show how much of
+// the heard gap the program's own work between entries takes. Alongside, every event the user-interface thread handles
 // is timed (QApplication::notify), less the time spent inside the device's
 // open(): the longest such event per entry shows whether anything but the
 // synchronous "OPEN" holds the window up for more than a frame.
@@ -322,12 +322,13 @@ int main(int argc, char **argv)
         const QString target = phase.id == u"avi" ? QStringLiteral("-") : QStringLiteral("le:50");
         const QString id = QStringLiteral("gap.") + phase.id;
         if (ok) {
-            rows.row(id, QStringLiteral("Gap between entries, ") + phase.name, QStringLiteral("ms"), gap, target);
+            rows.row(id, QStringLiteral("End of stream -> next preroll buffer at the sink, ") + phase.name,
+                     QStringLiteral("ms"), gap, target);
             rows.row(id + QStringLiteral(".play"),
-                     QStringLiteral("  silence until PLAY returned, ") + phase.name, QStringLiteral("ms"),
+                     QStringLiteral("  end of stream -> next PLAY returned, ") + phase.name, QStringLiteral("ms"),
                      toPlay);
         } else {
-            rows.rowNotMeasured(id, QStringLiteral("Gap between entries, ") + phase.name, QStringLiteral("ms"),
+            rows.rowNotMeasured(id, QStringLiteral("End of stream -> next preroll buffer at the sink, ") + phase.name, QStringLiteral("ms"),
                                 QStringLiteral("failed"), QStringLiteral("the playlist did not advance"), target);
         }
         const std::vector<double> &maxima = timingApp()->entryMaxima();
@@ -340,9 +341,10 @@ int main(int argc, char **argv)
     for (const SlowEvent &slow : timingApp()->slowest())
         std::printf("  %8.2f ms  %s\n", slow.ms, qPrintable(slow.what));
     rows.note(QStringLiteral("Gap rows: the real main window (offscreen) and GStreamer device, a playlist of three 1 s "
-                             "files played round through Done; gap = the pipeline's end of stream (sound over) -> "
-                             "the next entry's first buffer at the sink; silence = end of stream -> its PLAY "
-                             "returned. The AVI rows have no target."));
+                             "files played round through Done; the clock starts when the device reports the entry "
+                             "played out (the shared output has played its last sound) and stops when the next "
+                             "entry's preroll buffer reaches its appsink inside OPEN, or when its PLAY returns. "
+                             "Nothing here is heard: the heard rows measure sound. The AVI rows have no target."));
     rows.note(QStringLiteral("UI-thread row: every event the window's thread handles during the gap runs, timed in "
                              "QApplication::notify less the time inside the device's open(); the longest per "
                              "entry; the target bounds the maximum (one 16 ms frame)."));

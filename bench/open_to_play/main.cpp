@@ -478,8 +478,8 @@ int main(int argc, char **argv)
             printSeries(what, QStringLiteral("mpv:        "), mpv, video);
 
             const QString id = QStringLiteral("open.") + c.id + (video ? QStringLiteral(".video") : QString());
-            const QString label = (video ? QStringLiteral("OPEN -> first video frame, ")
-                                         : QStringLiteral("OPEN -> first audio buffer, "))
+            const QString label = (video ? QStringLiteral("OPEN -> preroll frame at the video sink, ")
+                                         : QStringLiteral("OPEN -> preroll buffer at the sink, "))
                                   + c.name;
             const QString target = video ? QStringLiteral("le:60") : c.audioTarget;
             if (ours.outcome.ok())

@@ -6,6 +6,7 @@
 #include "midisource.h"
 #include "pipelines.h"
 #include "smfreader.h"
+#include "soundoutput.h"
 #include "soundfontbank.h"
 #include "videowindow.h"
 #include "wavheader.h"
@@ -37,6 +38,9 @@ namespace {
 constexpr std::chrono::milliseconds kOpenPatience(5000);
 constexpr qint64 kMaxMidiBytes = 16 * 1024 * 1024;
 constexpr qint64 kWaveHeaderBytes = 64 * 1024;  // where a WAV file's chunks before its samples end
+// How much later than the shared output could take it a medium's first
+// sound is placed: room for the medium's streaming thread to start.
+constexpr GstClockTime kStartMargin = 3 * GST_MSECOND;
 
 qint32 nsToMs(gint64 ns)
 {
@@ -71,7 +75,7 @@ void warmUp()
     if (!startGstreamer())
         return;
     static const char *const factories[] = {
-        "filesrc", "wavparse", "audioconvert", "audioresample", "fakesink", "autoaudiosink",
+        "filesrc", "wavparse", "audioconvert", "audioresample", "fakesink", "pulsesink", "autoaudiosink",
         "appsrc", "decodebin", "typefind", "multiqueue", "avidemux", "jpegdec", "videoconvert",
         "appsink", "cdiocddasrc"};
     for (const char *factory : factories)
@@ -133,10 +137,13 @@ struct GstDevice::Medium
     int mode = ModeStopped;
     bool playActive = false;  // a play() whose end or failure is still to be reported
     bool atEnd = false;       // the medium (the track, for CD) has played to its end
+    bool streamEnded = false;  // the pipeline's end of stream: every sink has had all
+    bool heardEnd = false;     // the shared output has played the last of the sound
     bool broken = false;      // the stream failed; only a new "OPEN" helps
     mutable qint32 lastPositionMs = 0;
 
     // Used by the streaming threads, so they outlive the pipeline.
+    std::shared_ptr<SoundFeed> feed;
     std::unique_ptr<MidiSource> midi;
     std::unique_ptr<VideoWindow> window;
     BusPtr bus;
@@ -147,7 +154,13 @@ struct GstDevice::Medium
     {
         if (busWatch)
             busWatch->setEnabled(false);
+        if (feed)
+            feed->interrupt();
     }
+
+    // The end is heard when the pipeline has ended and, if the medium has
+    // sound, the shared output has played the last of it.
+    bool playedOut() const { return streamEnded && (heardEnd || !feed->hasSound()); }
 
     qint32 startMs() const { return kind == Kind::CdAudio ? toc.trackStartMs(cdTrack) : 0; }
     qint32 spanMs() const { return kind == Kind::CdAudio ? toc.trackLengthMs(cdTrack) : lengthMs; }
@@ -220,7 +233,7 @@ std::optional<GstDevice::Kind> GstDevice::kindOf(const QString &deviceType)
 // decodebin; a missing one fails the open as an undecodable file.)
 std::vector<const char *> GstDevice::elementsFor(Kind kind) const
 {
-    std::vector<const char *> names = {"audioconvert", "audioresample",
+    std::vector<const char *> names = {"audioconvert", "audioresample", "appsink", "appsrc",
                                        m_options.fakeSinks ? "fakesink" : "autoaudiosink"};
     switch (kind) {
     case Kind::Sequencer:
@@ -239,9 +252,9 @@ std::vector<const char *> GstDevice::elementsFor(Kind kind) const
     return names;
 }
 
-AudioOutput GstDevice::audioOutput() const
+AudioOutput GstDevice::audioOutput(Medium &medium) const
 {
-    return {m_options.fakeSinks, m_firstAudioBufferHook};
+    return {medium.feed.get(), m_firstAudioBufferHook};
 }
 
 int GstDevice::open(const QString &deviceType, const QString &fileName)
@@ -253,8 +266,14 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
     if (!startGstreamer() || !haveElements(elementsFor(*kind)))
         return ErrMissingElement;
     const Deadline deadline = steady_clock::now() + kOpenPatience;
+    if (!m_output)
+        m_output = SoundOutput::shared(m_options.fakeSinks);
+    if (!m_output)
+        return ErrMissingElement;
     auto medium = std::make_unique<Medium>();
     medium->kind = *kind;
+    medium->feed = std::make_shared<SoundFeed>(m_output);
+    m_output->add(medium->feed);
     int error = *kind == Kind::CdAudio ? prepareCd(*medium) : prepareFile(*medium, fileName, deadline);
     if (error == NoError && !medium->pipeline)
         error = ErrMissingElement;
@@ -291,12 +310,13 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
     case Kind::Sequencer:
         return prepareMidi(medium, deadline);
     case Kind::WaveAudio:
-        medium.pipeline = wavePipeline(location, audioOutput(), medium.waveHeader && medium.waveHeader->endsInPadByte);
+        medium.pipeline =
+            wavePipeline(location, audioOutput(medium), medium.waveHeader && medium.waveHeader->endsInPadByte);
         break;
     case Kind::AviVideo:
         medium.window = std::make_unique<VideoWindow>(info.fileName());
         medium.pipeline =
-            aviPipeline(location, audioOutput(), &medium.window->frames(), m_firstVideoFrameHook);
+            aviPipeline(location, audioOutput(medium), &medium.window->frames(), m_firstVideoFrameHook);
         break;
     case Kind::CdAudio:
         return ErrUnknownDeviceType;
@@ -334,7 +354,7 @@ int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
     }
     medium.lengthMs = info->lengthMs();
     medium.midi = std::make_unique<MidiSource>(*smf, info->lengthUs, std::move(borrowed.lease));
-    medium.pipeline = midiPipeline(medium.midi->makeElement(), audioOutput());
+    medium.pipeline = midiPipeline(medium.midi->makeElement(), audioOutput(medium));
     return NoError;
 }
 
@@ -362,32 +382,46 @@ int GstDevice::prepareCd(Medium &medium)
     const bool chosenOnDisc = m_chosenTrack && medium.toc.hasAudioTrack(*m_chosenTrack);
     medium.cdTrack = chosenOnDisc ? *m_chosenTrack : firstAudio;
     medium.lengthMs = medium.toc.lengthMs();
-    medium.pipeline = cdPipeline(QFile::encodeName(medium.name), medium.cdTrack, audioOutput());
+    medium.pipeline = cdPipeline(QFile::encodeName(medium.name), medium.cdTrack, audioOutput(medium));
     return NoError;
 }
 
 namespace {
 
+bool isHeardEnd(GstMessage *message)
+{
+    const GstStructure *structure = gst_message_get_structure(message);
+    return GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && structure
+        && gst_structure_has_name(structure, SoundFeed::kHeardEndMessage);
+}
+
 // The bus's synchronous handler runs on the thread that posts, so the hook
-// sees the end of stream when it happens, not when the event loop gets to it.
-// Every message still goes on to the bus.
+// sees the end when it happens, not when the event loop gets to it: the
+// shared output's note that it has played the last of the sound, or, for
+// a medium without sound, the pipeline's end of stream (which its picture
+// sink posts once the clock has passed its last frame). Every message still
+// goes on to the bus.
 struct PlayedOut
 {
     const GstObject *pipeline;  // only compared, never followed
+    const SoundFeed *feed;      // outlives the pipeline
     std::function<void()> hook;
 };
 
 GstBusSyncReply notePlayedOut(GstBus *, GstMessage *message, gpointer data)
 {
     const auto *playedOut = static_cast<const PlayedOut *>(data);
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS && GST_MESSAGE_SRC(message) == playedOut->pipeline)
+    const bool ended = playedOut->feed->hasSound()
+        ? isHeardEnd(message)
+        : GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS && GST_MESSAGE_SRC(message) == playedOut->pipeline;
+    if (ended)
         playedOut->hook();
     return GST_BUS_PASS;
 }
 
-void watchPlayedOut(GstBus *bus, GstElement *pipeline, const std::function<void()> &hook)
+void watchPlayedOut(GstBus *bus, GstElement *pipeline, const SoundFeed *feed, const std::function<void()> &hook)
 {
-    gst_bus_set_sync_handler(bus, notePlayedOut, new PlayedOut{GST_OBJECT(pipeline), hook},
+    gst_bus_set_sync_handler(bus, notePlayedOut, new PlayedOut{GST_OBJECT(pipeline), feed, hook},
                              [](gpointer data) { delete static_cast<PlayedOut *>(data); });
 }
 
@@ -413,7 +447,7 @@ int GstDevice::preroll(Medium &medium, Deadline deadline)
     GstElement *pipeline = medium.pipeline.get();
     medium.bus.reset(gst_element_get_bus(pipeline));
     if (m_playedOutHook)
-        watchPlayedOut(medium.bus.get(), pipeline, m_playedOutHook);
+        watchPlayedOut(medium.bus.get(), pipeline, medium.feed.get(), m_playedOutHook);
     const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
     const bool cd = medium.kind == Kind::CdAudio;
     if (change == GST_STATE_CHANGE_SUCCESS)
@@ -528,7 +562,12 @@ bool GstDevice::report(GstMessage *message)
     Medium &medium = *m_medium;
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
-        if (!medium.playActive)
+    case GST_MESSAGE_ELEMENT:
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
+            medium.streamEnded = true;
+        else if (isHeardEnd(message))
+            medium.heardEnd = true;
+        if (!medium.playActive || !medium.playedOut())
             return false;
         medium.atEnd = true;
         medium.playActive = false;
@@ -571,7 +610,10 @@ void GstDevice::absorbPendingMessages(bool endCounts)
     while (MessagePtr message{gst_bus_pop(medium.bus.get())}) {
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_EOS:
-            medium.atEnd = medium.atEnd || endCounts;
+            medium.streamEnded = medium.streamEnded || endCounts;
+            break;
+        case GST_MESSAGE_ELEMENT:
+            medium.heardEnd = medium.heardEnd || (endCounts && isHeardEnd(message.get()));
             break;
         case GST_MESSAGE_ERROR:
             noteStreamError(message.get());
@@ -580,6 +622,7 @@ void GstDevice::absorbPendingMessages(bool endCounts)
             break;
         }
     }
+    medium.atEnd = medium.atEnd || (endCounts && medium.playedOut());
 }
 
 // A play() from the end of the medium plays nothing and ends at once; the
@@ -617,6 +660,7 @@ int GstDevice::play()
         finishPlayLater();
         return NoError;
     }
+    joinOutput(medium);
     if (gst_element_set_state(medium.pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         medium.playActive = false;
         medium.mode = ModeStopped;
@@ -635,8 +679,15 @@ int GstDevice::pause()
     if (medium.mode != ModePlaying)
         return NoError;
     medium.lastPositionMs = position() - medium.startMs();
-    if (gst_element_set_state(medium.pipeline.get(), GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+    // Held first: the appsink's streaming thread, should it wait for room
+    // in the feed, holds the lock the state change needs, and lets it go
+    // once held. A resumed play goes on with the first sound not heard.
+    GstElement *pipeline = medium.pipeline.get();
+    const GstClockTime resumeAt = medium.feed->hold(gst_element_get_base_time(pipeline));
+    if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
         return ErrStream;
+    if (GST_CLOCK_TIME_IS_VALID(resumeAt))
+        gst_element_set_start_time(pipeline, resumeAt);
     medium.mode = ModePaused;
     return NoError;
 }
@@ -659,16 +710,29 @@ int GstDevice::close()
     return NoError;
 }
 
+// The medium runs on the shared output's clock, and starts its sound (and
+// its pictures) just after what the output has already written, so that
+// none of it comes too late to be heard.
+void GstDevice::joinOutput(Medium &medium)
+{
+    GstElement *pipeline = medium.pipeline.get();
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline), m_output->clock());
+    gst_pipeline_set_delay(GST_PIPELINE(pipeline), m_output->lead() + kStartMargin);
+    medium.feed->release();
+}
+
 // Back to the start of the medium (of the track, for CD: in the source's
 // normal mode time 0 is the start of the current track), paused.
 bool GstDevice::rewind()
 {
     Medium &medium = *m_medium;
     GstElement *pipeline = medium.pipeline.get();
+    medium.feed->interrupt();
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     const bool sought = gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
+    medium.feed->restart();
     absorbPendingMessages(false);
-    medium.atEnd = false;
+    medium.atEnd = medium.streamEnded = medium.heardEnd = false;
     medium.lastPositionMs = 0;
     return sought;
 }
@@ -682,16 +746,18 @@ int GstDevice::goToTrack(int track)
     if (track == medium.cdTrack)
         return NoError;
     GstElement *pipeline = medium.pipeline.get();
+    medium.feed->interrupt();
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     const bool sought = gst_element_seek(pipeline, 1.0, gst_format_get_by_nick("track"), GST_SEEK_FLAG_FLUSH,
                                          GST_SEEK_TYPE_SET, track - 1, GST_SEEK_TYPE_NONE, -1);
+    medium.feed->restart();
     absorbPendingMessages(false);
     if (!sought) {
         medium.broken = true;
         return ErrStream;
     }
     medium.cdTrack = track;
-    medium.atEnd = false;
+    medium.atEnd = medium.streamEnded = medium.heardEnd = false;
     medium.lastPositionMs = 0;
     return NoError;
 }
@@ -709,7 +775,11 @@ qint32 GstDevice::length() const
 }
 
 // While stopped the position is exactly the start, after the end exactly the
-// end; in between it is the pipeline's, which moves with the sink's clock.
+// end. While playing it is the pipeline's running time on the shared
+// output's clock, which is what is heard: every seek the device makes is a
+// flushing one to the start of the medium or of a track, so running time
+// and the position in the medium (the track) are the same. It never goes
+// back within a play, as the lead given to a resumed play would have it.
 qint32 GstDevice::position() const
 {
     if (!m_medium)
@@ -719,9 +789,12 @@ qint32 GstDevice::position() const
         return medium.startMs() + medium.spanMs();
     if (medium.mode == ModeStopped)
         return medium.startMs();
-    gint64 ns = 0;
-    if (medium.mode == ModePlaying && gst_element_query_position(medium.pipeline.get(), GST_FORMAT_TIME, &ns))
-        medium.lastPositionMs = std::clamp(nsToMs(ns), 0, medium.spanMs());
+    if (medium.mode == ModePlaying) {
+        const GstClockTimeDiff running = GST_CLOCK_DIFF(gst_element_get_base_time(medium.pipeline.get()),
+                                                        gst_clock_get_time(m_output->clock()));
+        const qint32 heardMs = std::clamp(running < 0 ? 0 : nsToMs(running), 0, medium.spanMs());
+        medium.lastPositionMs = std::max(medium.lastPositionMs, heardMs);
+    }
     return medium.startMs() + medium.lastPositionMs;
 }
 

@@ -15,6 +15,7 @@ typedef struct _GstMessage GstMessage;
 
 namespace mci::gst {
 struct AudioOutput;
+class SoundOutput;
 }
 
 namespace mci {
@@ -27,7 +28,11 @@ namespace mci {
 // threads and the soundfont loader. The device learns what happened on a
 // pipeline from its bus, which it watches through the bus's poll descriptor
 // with a QSocketNotifier, so playEnded() and playFailed() are emitted from
-// the event loop. A closed device holds no pipeline, file or audio device.
+// the event loop. A closed device holds no pipeline or file. The sound goes
+// to the process's one sound output (SoundOutput), opened with the first
+// "OPEN" and kept, so that no change of entry reopens the sound device; the
+// commands, Position and the end of a play follow what that output has
+// actually played.
 class GstDevice : public MciDevice
 {
     Q_OBJECT
@@ -62,10 +67,10 @@ public:
     // first frame of each "AVIVideo" medium opened from now on reaches the
     // video sink.
     void setFirstVideoFrameHook(std::function<void()> hook);
-    // `hook` runs on the streaming thread of the sink that finishes last
-    // when a medium opened from now on has played out: the pipeline's end of
-    // stream, which the sinks post once the clock has passed the end of
-    // their last buffer, that is when the sound stops.
+    // `hook` runs when a medium opened from now on has played out: on the
+    // shared output's streaming thread once it has played the last of the
+    // medium's sound, that is when the sound stops (for a medium without
+    // sound, on the picture sink's thread at the pipeline's end of stream).
     void setPlayedOutHook(std::function<void()> hook);
 
     int open(const QString &deviceType, const QString &fileName) override;
@@ -89,7 +94,7 @@ private:
 
     static std::optional<Kind> kindOf(const QString &deviceType);
     std::vector<const char *> elementsFor(Kind kind) const;
-    gst::AudioOutput audioOutput() const;
+    gst::AudioOutput audioOutput(Medium &medium) const;
     int prepareFile(Medium &medium, const QString &fileName, Deadline deadline);
     int prepareMidi(Medium &medium, Deadline deadline);
     int prepareCd(Medium &medium);
@@ -102,6 +107,7 @@ private:
     void noteStreamError(GstMessage *message);
     void absorbPendingMessages(bool endCounts);
     void finishPlayLater();
+    void joinOutput(Medium &medium);
     bool rewind();
     int goToTrack(int track);
     int trackToPlay() const;
@@ -112,6 +118,7 @@ private:
     std::function<void()> m_playedOutHook;
     std::optional<qint32> m_chosenTrack;  // "Track"; until chosen the first audio track plays
     quint64 m_playSerial = 0;  // tells a queued report which play() it belongs to
+    std::shared_ptr<gst::SoundOutput> m_output;  // the process's, kept once opened
     std::unique_ptr<Medium> m_medium;
 };
 

@@ -1,5 +1,6 @@
 #include "pipelines.h"
 
+#include "soundoutput.h"
 #include "videowindow.h"
 
 #include <QtGlobal>
@@ -55,41 +56,19 @@ void watchFirstBuffer(GstElement *sink, const std::function<void()> &hook)
                       [](gpointer hookCopy) { delete static_cast<std::function<void()> *>(hookCopy); });
 }
 
-ElementPtr fakeAudioSink()
-{
-    ElementPtr sink = makeElement("fakesink", "audiosink");
-    if (sink)
-        g_object_set(sink.get(), "sync", TRUE, nullptr);
-    return sink;
-}
-
-// autoaudiosink falls back to a silent sink itself when it finds no sound
-// device (as on this project's build machines); should it fail to reach
-// READY anyway, a fakesink that keeps time takes its place.
-ElementPtr audioSink(const AudioOutput &output)
-{
-    if (output.fakeSink)
-        return fakeAudioSink();
-    ElementPtr sink = makeElement("autoaudiosink", "audiosink");
-    if (sink && gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE)
-        return sink;
-    if (sink)
-        gst_element_set_state(sink.get(), GST_STATE_NULL);
-    qWarning("ZORVIPlayer: no sound device could be opened; playing silently");
-    return fakeAudioSink();
-}
-
 // Elements added to a bin and linked, in stream order. The bin owns them.
 using Branch = std::vector<GstElement *>;
 
-// audioconvert ! audioresample ! sink inside `bin`; empty on failure.
+// audioconvert ! audioresample ! appsink inside `bin`, the appsink joined
+// to the shared sound output through the medium's feed; empty on failure.
 Branch addAudioOutput(GstBin *bin, const AudioOutput &output)
 {
     ElementPtr convert = makeElement("audioconvert");
     ElementPtr resample = makeElement("audioresample");
-    ElementPtr sink = audioSink(output);
-    if (!convert || !resample || !sink)
+    ElementPtr sink = makeElement("appsink", kAudioSinkName);
+    if (!convert || !resample || !sink || !output.feed)
         return {};
+    output.feed->attach(GST_APP_SINK(sink.get()));
     watchFirstBuffer(sink.get(), output.onFirstBuffer);
     if (!addChain(bin, {convert.get(), resample.get(), sink.get()}))
         return {};

@@ -11,14 +11,15 @@
 namespace mci::gst {
 
 class FrameSlot;
+class SoundFeed;
 
-// Where a pipeline sends its sound. Every pipeline ends in
-// audioconvert ! audioresample ! <sink>; the sink is autoaudiosink, or
-// fakesink sync=true (which keeps real time without a sound device) for
-// tests and when no sound device can be opened.
+// Where a pipeline sends its sound. Every pipeline's sound ends in
+// audioconvert ! audioresample ! appsink, the appsink handing the sound in
+// the output's format to `feed`, which joins it to the process's one sound
+// output (see SoundOutput). The feed must outlive the pipeline.
 struct AudioOutput
 {
-    bool fakeSink = false;
+    SoundFeed *feed = nullptr;
     // Instrumentation: called on a streaming thread when the first buffer
     // reaches the sink.
     std::function<void()> onFirstBuffer;
@@ -44,6 +45,7 @@ PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, F
                         const std::function<void()> &onFirstFrame = {});
 
 inline constexpr const char *kVideoSinkName = "videosink";
+inline constexpr const char *kAudioSinkName = "audiosink";
 inline constexpr const char *kCdSourceName = "cdsource";
 
 } // namespace mci::gst

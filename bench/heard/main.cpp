@@ -1,0 +1,540 @@
+// What a listener hears: the real main window (offscreen) with the
+// GStreamer device plays into a private PulseAudio server (a null sink
+// loaded with norewinds=1, tests/fixtures/soundserver.h), whose monitor is
+// recorded with parec; every figure is read from that recording.
+//
+//   pause between entries  a memory of 1 s files advancing by itself through
+//                          Done: the longest silence between one entry's
+//                          sound and the next's (WAV, sustained organ MIDI,
+//                          AVI, and the mixed round WAV -> MIDI -> AVI);
+//                          compared with mpv given the files as a playlist
+//                          and gst-launch-1.0 run once per file;
+//   pick to sound          a number button pressed, from stopped and while
+//                          another entry plays, to the new entry's first
+//                          heard sample; mpv and gst-launch from process
+//                          start;
+//   stop to silence        the stop button to the last heard sample;
+//   pause / resume         the pause button to the last heard sample, the
+//                          play button to the first one again.
+//
+// The server's own latency and the recording's unknown start both cancel
+// against a marker: a 3 ms full-scale click played with paplay, as a plain
+// client, just before each timed action. A figure is (action's sound -
+// marker's sound) in the recording less (action - marker start) on the
+// clock: what the player adds over a plain stream started at that moment.
+//
+//   heard [--runs N] [--media DIR] [--rows FILE]
+
+#include "benchmedia.h"
+#include "benchprocess.h"
+#include "benchrows.h"
+#include "benchstats.h"
+#include "frmzorvi.h"
+#include "gstreamerdevice.h"
+#include "mmcontrol.h"
+#include "scriptedprompts.h"
+#include "settingsstore.h"
+#include "soundserver.h"
+#include "testmedia.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <list>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using bench::nowMs;
+using testmedia::firstLoud;
+using testmedia::lastLoud;
+
+constexpr qint64 kPerMs = testmedia::SoundServer::kRate / 1000;
+constexpr float kSilence = 0.003f;  // below it a sample is silence (the organ's attack starts above)
+constexpr float kTone = 0.1f;       // the WAV tone (1/3 full scale) and AVI tone, not the organ
+constexpr float kClick = 0.6f;      // only the marker reaches it (with the tone: 1 - 1/3)
+constexpr int kClickMs = 3;
+
+// 3 ms of a 1 kHz full-scale square wave, 16-bit mono at 48 kHz.
+QString writeClick(const QString &folder)
+{
+    QByteArray samples;
+    for (int i = 0; i < kClickMs * kPerMs; ++i) {
+        const qint16 value = (i / 24) % 2 ? -32767 : 32767;
+        samples.append(char(value & 0xff)).append(char((value >> 8) & 0xff));
+    }
+    QByteArray header("RIFF");
+    const auto le = [&header](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.append(char((value >> (8 * i)) & 0xff));
+    };
+    le(quint32(36 + samples.size()), 4);
+    header.append("WAVEfmt ");
+    le(16, 4), le(1, 2), le(1, 2), le(48000, 4), le(96000, 4), le(2, 2), le(16, 2);
+    header.append("data");
+    le(quint32(samples.size()), 4);
+    return testmedia::writeBytes(folder, QStringLiteral("click.wav"), header + samples);
+}
+
+// Lets the event loop run for `ms`.
+void runFor(double ms)
+{
+    const double until = nowMs() + ms;
+    while (nowMs() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs a program to its end (at most `patienceMs`), the event loop turning.
+bool runProgram(const QString &program, const QStringList &args, double patienceMs = 20000)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    const double until = nowMs() + patienceMs;
+    while (process.state() != QProcess::NotRunning && nowMs() < until) {
+        process.waitForFinished(5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(2000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The silences of at least 1 ms between the first and the last sound in
+// [from, to), in ms.
+std::vector<double> silencesMs(const std::vector<float> &heard, qint64 from, qint64 to)
+{
+    std::vector<double> silences;
+    const qint64 first = firstLoud(heard, from, to, kSilence);
+    const qint64 last = lastLoud(heard, from, to, kSilence);
+    qint64 run = 0;
+    for (qint64 i = first; first >= 0 && i <= last; ++i) {
+        if (std::fabs(heard[size_t(i)]) < kSilence) {
+            ++run;
+            continue;
+        }
+        if (run >= kPerMs)
+            silences.push_back(double(run) / kPerMs);
+        run = 0;
+    }
+    return silences;
+}
+
+class Listener
+{
+public:
+    bool start(QString *why) { return m_server.start(why) && m_recording.start(m_server, why); }
+    QString address() const { return m_server.address(); }
+    qint64 now() const { return m_recording.size(); }
+    // Waits until the recording holds `ms` more than `from`.
+    std::vector<float> until(qint64 from, double ms)
+    {
+        const qint64 want = from + qint64(ms * kPerMs);
+        const double deadline = nowMs() + ms + 10000;
+        while (m_recording.size() < want && nowMs() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return m_recording.samples();
+    }
+
+private:
+    testmedia::SoundServer m_server;
+    testmedia::MonitorRecording m_recording;
+};
+
+// One timed action against a marker: start() plays the marker and notes
+// the moments, the caller acts, then the figure is read from the recording.
+class MarkedAction
+{
+public:
+    MarkedAction(Listener &listener, QString click) : m_listener(listener), m_click(std::move(click)) {}
+
+    void start()
+    {
+        m_from = std::max<qint64>(0, m_listener.now() - 200 * kPerMs);
+        m_markerAt = nowMs();
+        m_paplay = std::make_unique<QProcess>();
+        m_paplay->start(QStringLiteral("paplay"), {m_click});
+        m_paplay->waitForStarted(2000);
+        m_actionAt = nowMs();
+    }
+    void acted() { m_actionAt = nowMs(); }
+
+    // The first sample of a tone (`first`) or the last one, after the
+    // marker, less the marker's own delay; nothing if either is not heard.
+    std::optional<double> figure(bool first, double listenMs = 800)
+    {
+        const std::vector<float> heard = m_listener.until(m_from, listenMs + 200);
+        m_paplay->waitForFinished(2000);
+        const qint64 end = std::min<qint64>(qint64(heard.size()), m_from + qint64((listenMs + 200) * kPerMs));
+        const qint64 click = firstLoud(heard, m_from, end, kClick);
+        if (click < 0)
+            return std::nullopt;
+        const qint64 clickEnd = click + (kClickMs + 1) * kPerMs;
+        qint64 at = -1;
+        if (first) {
+            const qint64 before = firstLoud(heard, m_from, click, kTone);
+            at = before >= 0 ? before : firstLoud(heard, clickEnd, end, kTone);
+        } else {
+            at = lastLoud(heard, clickEnd, end, kTone);
+            if (at < 0)
+                at = lastLoud(heard, m_from, click, kTone);
+        }
+        if (at < 0)
+            return std::nullopt;
+        return double(at - click) / kPerMs - (m_actionAt - m_markerAt);
+    }
+
+private:
+    Listener &m_listener;
+    QString m_click;
+    std::unique_ptr<QProcess> m_paplay;
+    qint64 m_from = 0;
+    double m_markerAt = 0;
+    double m_actionAt = 0;
+};
+
+struct Figures
+{
+    std::vector<double> values;
+    int lost = 0;
+    void add(std::optional<double> value)
+    {
+        if (value)
+            values.push_back(*value);
+        else
+            ++lost;
+    }
+};
+
+void addRow(bench::Rows &rows, const QString &id, const QString &label, const Figures &figures,
+            const QString &target)
+{
+    if (figures.values.empty())
+        rows.rowNotMeasured(id, label, QStringLiteral("ms"), QStringLiteral("failed"),
+                            QStringLiteral("not heard"), target);
+    else
+        rows.row(id, label, QStringLiteral("ms"), bench::summarize(figures.values), target);
+    std::printf("%-58s median %7.1f ms  min %7.1f  max %7.1f  (%zu, %d not heard)\n", qPrintable(label),
+                bench::summarize(figures.values).median, bench::summarize(figures.values).min,
+                bench::summarize(figures.values).max, figures.values.size(), figures.lost);
+}
+
+// The gaps of one round: every change of entry gives one figure, 0 where
+// no silence of a millisecond is found.
+std::vector<double> gapsOf(const std::vector<float> &heard, qint64 from, qint64 to, int changes)
+{
+    std::vector<double> gaps = silencesMs(heard, from, to);
+    std::sort(gaps.begin(), gaps.end(), std::greater<>());
+    gaps.resize(size_t(std::max<int>(changes, int(gaps.size()))), 0.0);
+    return gaps;
+}
+
+struct Round
+{
+    QString id;
+    QString name;
+    QStringList files;
+};
+
+class Bench
+{
+public:
+    Bench(FRMZORVI &frm, mci::GstDevice &device, Listener &listener, QString click, QString scratch)
+        : m_frm(frm), m_listener(listener), m_click(std::move(click)), m_scratch(std::move(scratch))
+    {
+        QObject::connect(&device, &mci::MciDevice::playEnded, [this] { ++m_ends; });
+    }
+
+    void setPlaylist(const QStringList &files)
+    {
+        m_frm.module1.clearPlaylist();
+        for (const QString &file : files)
+            m_frm.module1.appendEntry(file, QFileInfo(file).fileName());
+    }
+
+    // The memory advancing by itself through `changes` changes of entry.
+    std::vector<double> ourGaps(const Round &round, int changes)
+    {
+        setPlaylist(round.files);
+        m_frm.LBLNUM->setText(QStringLiteral("0"));
+        const qint64 from = m_listener.now();
+        const int endsBefore = m_ends;
+        m_frm.MNUPLAYING_Click();
+        const double deadline = nowMs() + changes * 3000.0 + 10000;
+        while (m_ends - endsBefore < changes + 1 && nowMs() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 to = m_listener.now();
+        m_frm.MNUSTOP_Click();
+        runFor(300);
+        return gapsOf(m_listener.until(to, 0), from, to, m_ends - endsBefore - 1);
+    }
+
+    std::vector<double> mpvGaps(const Round &round)
+    {
+        const QString mpv = bench::findProgram(QStringLiteral("mpv"));
+        if (mpv.isEmpty())
+            return {};
+        const qint64 from = m_listener.now();
+        runProgram(mpv, QStringList{QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
+                                    QStringLiteral("--ao=pulse"), QStringLiteral("--vo=null")}
+                            + round.files);
+        return gapsOf(m_listener.until(m_listener.now(), 300), from, m_listener.now(), int(round.files.size()) - 1);
+    }
+
+    std::vector<double> gstLaunchGaps(const Round &round)
+    {
+        const QString gst = bench::findProgram(QStringLiteral("gst-launch-1.0"));
+        if (gst.isEmpty())
+            return {};
+        const qint64 from = m_listener.now();
+        for (const QString &file : round.files)
+            runProgram(gst, {QStringLiteral("-q"), QStringLiteral("playbin"),
+                             QStringLiteral("uri=") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
+                             QStringLiteral("video-sink=fakesink sync=true")});
+        return gapsOf(m_listener.until(m_listener.now(), 300), from, m_listener.now(), int(round.files.size()) - 1);
+    }
+
+    // A number button pressed; `playingFirst` plays entry 0 (the organ)
+    // first. The playlist is [long organ, long WAV].
+    std::optional<double> pickToSound(bool playingFirst)
+    {
+        m_frm.MNUSTOP_Click();
+        runFor(300);
+        if (playingFirst) {
+            m_frm.CMDNUM[0]->click();
+            runFor(500);
+        }
+        MarkedAction action(m_listener, m_click);
+        action.start();
+        m_frm.CMDNUM[1]->click();
+        const std::optional<double> figure = action.figure(true);
+        m_frm.MNUSTOP_Click();
+        return figure;
+    }
+
+    // A transport button pressed while the long WAV plays: the last of it heard.
+    std::optional<double> buttonToSilence(const char *button)
+    {
+        m_frm.MNUSTOP_Click();
+        runFor(200);
+        m_frm.CMDNUM[1]->click();
+        runFor(500);
+        MarkedAction action(m_listener, m_click);
+        action.start();
+        press(button);
+        return action.figure(false);
+    }
+
+    // Pause, then play again: the first sound heard again.
+    std::optional<double> resumeToSound()
+    {
+        m_frm.MNUSTOP_Click();
+        runFor(200);
+        m_frm.CMDNUM[1]->click();
+        runFor(500);
+        press("PauseButton");
+        runFor(400);
+        MarkedAction action(m_listener, m_click);
+        action.start();
+        press("PlayButton");
+        const std::optional<double> figure = action.figure(true);
+        m_frm.MNUSTOP_Click();
+        return figure;
+    }
+
+    // A whole process started: its first sound heard.
+    std::optional<double> processToSound(const QString &program, const QStringList &args)
+    {
+        runFor(200);
+        MarkedAction action(m_listener, m_click);
+        action.start();
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(program, args);
+        const std::optional<double> figure = action.figure(true, 1200);
+        process.kill();
+        process.waitForFinished(2000);
+        return figure;
+    }
+
+private:
+    void press(const char *button)
+    {
+        if (auto *found = m_frm.MCIZORVI->findChild<QToolButton *>(QString::fromLatin1(button)))
+            found->click();
+    }
+
+    FRMZORVI &m_frm;
+    Listener &m_listener;
+    QString m_click;
+    QString m_scratch;
+    int m_ends = 0;
+};
+
+QStringList copies(const QString &folder, const QStringList &sources)
+{
+    QStringList files;
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString path = QDir(folder).filePath(QStringLiteral("entry%1.").arg(i) + QFileInfo(sources[i]).suffix());
+        QFile::remove(path);
+        if (!QFile::copy(sources[i], path))
+            qFatal("Cannot copy %s", qPrintable(sources[i]));
+        files << path;
+    }
+    return files;
+}
+
+void gapRows(bench::Rows &rows, Bench &bench, const Round &round, int runs)
+{
+    const QString id = QStringLiteral("heard.gap.") + round.id;
+    const QString label = QStringLiteral("Heard pause between entries, ") + round.name;
+    const std::vector<double> ours = bench.ourGaps(round, runs);
+    if (ours.empty())
+        rows.rowNotMeasured(id, label, QStringLiteral("ms"), QStringLiteral("failed"),
+                            QStringLiteral("the memory did not advance"), QStringLiteral("maxle:20"));
+    else
+        rows.row(id, label, QStringLiteral("ms"), bench::summarize(ours), QStringLiteral("maxle:20"));
+    std::printf("%-58s max %7.1f ms  median %7.1f  (%zu changes)\n", qPrintable(label), bench::summarize(ours).max,
+                bench::summarize(ours).median, ours.size());
+    const auto compare = [&](const QString &name, const std::vector<double> &gaps) {
+        if (gaps.empty())
+            rows.comparisonNotMeasured(id, name, QStringLiteral("missing"), QStringLiteral("not installed"));
+        else
+            rows.comparison(id, name, bench::summarize(gaps));
+        std::printf("  %-56s max %7.1f ms  median %7.1f\n", qPrintable(name), bench::summarize(gaps).max,
+                    bench::summarize(gaps).median);
+    };
+    compare(QStringLiteral("mpv, the files as a playlist"), bench.mpvGaps(round));
+    compare(QStringLiteral("gst-launch-1.0 playbin, one process per file"), bench.gstLaunchGaps(round));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Changes of entry per round, and "
+                                                                               "timed actions per row."),
+                                        QStringLiteral("N"), QStringLiteral("20"));
+    parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption()});
+    parser.process(app);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    bench::Rows rows(parser.value(bench::rowsOption()));
+
+    Listener listener;
+    QString why;
+    if (!listener.start(&why)) {
+        std::printf("heard: no private sound server: %s\n", qPrintable(why));
+        rows.note(QStringLiteral("Heard rows: not measured, no private PulseAudio server (") + why + u')');
+        return 0;
+    }
+    qputenv("PULSE_SERVER", listener.address().toUtf8());
+
+    QTemporaryDir scratch;
+    const bench::Media media = bench::mediaFromOptions(parser, scratch.path());
+    const QString click = writeClick(scratch.path());
+    // One organ note held for the whole file: no silence of its own.
+    const QString organ = testmedia::writeMidi(scratch.path(), QStringLiteral("organ.mid"),
+                                               {.notes = 1, .noteTicks = 960, .program = 19}).path;
+    const QString longOrgan = testmedia::writeMidi(scratch.path(), QStringLiteral("long-organ.mid"),
+                                                   {.notes = 1, .noteTicks = 960 * media.longSeconds, .program = 19})
+                                  .path;
+
+    mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
+    options.fakeSinks = false;
+    mci::GstDevice::preloadSoundfont(options.soundfont);
+    auto owned = std::make_unique<mci::GstDevice>(options);
+    mci::GstDevice &device = *owned;
+    QTemporaryDir config;
+    SettingsStore store(config.filePath(QStringLiteral("config")));
+    ScriptedPrompts prompts;
+    FRMZORVI frm(std::move(owned), store, prompts);
+    frm.show();
+    runFor(300);
+    Bench bench(frm, device, listener, click, scratch.path());
+
+    std::printf("heard: a private PulseAudio server at %s; %d runs\n", qPrintable(listener.address()), runs);
+    const QString folder = scratch.path();
+    const std::vector<Round> rounds = {
+        {QStringLiteral("wav"), QStringLiteral("WAV -> WAV (1 s)"), copies(folder, {media.shortWav, media.shortWav, media.shortWav})},
+        {QStringLiteral("mid"), QStringLiteral("MIDI -> MIDI (1 s organ)"), copies(folder, {organ, organ, organ})},
+        {QStringLiteral("avi"), QStringLiteral("AVI -> AVI (1 s)"), copies(folder, {media.shortAvi, media.shortAvi, media.shortAvi})},
+        {QStringLiteral("mixed"), QStringLiteral("WAV -> MIDI -> AVI -> WAV"), copies(folder, {media.shortWav, organ, media.shortAvi})},
+    };
+    for (const Round &round : rounds)
+        gapRows(rows, bench, round, runs);
+
+    const int actions = std::min(runs, 10);
+    bench.setPlaylist({longOrgan, media.longWav});
+    Figures fromStopped, whilePlaying, stopped, paused, resumed;
+    for (int i = 0; i < actions; ++i) {
+        fromStopped.add(bench.pickToSound(false));
+        whilePlaying.add(bench.pickToSound(true));
+        stopped.add(bench.buttonToSilence("StopButton"));
+        paused.add(bench.buttonToSilence("PauseButton"));
+        resumed.add(bench.resumeToSound());
+    }
+    frm.MNUSTOP_Click();
+    const QString over = QStringLiteral("le:50");
+    addRow(rows, QStringLiteral("heard.pick.stopped"), QStringLiteral("Number button (stopped) -> first heard sample"),
+           fromStopped, over);
+    addRow(rows, QStringLiteral("heard.pick.playing"),
+           QStringLiteral("Number button (another playing) -> first heard sample"), whilePlaying, over);
+    Figures mpv, gst;
+    const QString mpvProgram = bench::findProgram(QStringLiteral("mpv"));
+    const QString gstProgram = bench::findProgram(QStringLiteral("gst-launch-1.0"));
+    for (int i = 0; i < actions; ++i) {
+        if (!mpvProgram.isEmpty())
+            mpv.add(bench.processToSound(mpvProgram, {QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
+                                                      QStringLiteral("--ao=pulse"), media.longWav}));
+        if (!gstProgram.isEmpty())
+            gst.add(bench.processToSound(gstProgram, {QStringLiteral("-q"), QStringLiteral("playbin"),
+                                                      QStringLiteral("uri=") + QUrl::fromLocalFile(media.longWav).toString()}));
+    }
+    for (const auto &[name, figures] : {std::pair{QStringLiteral("mpv, process start*"), &mpv},
+                                        std::pair{QStringLiteral("gst-launch-1.0 playbin, process start*"), &gst}}) {
+        if (figures->values.empty())
+            rows.comparisonNotMeasured(QStringLiteral("heard.pick.stopped"), name, QStringLiteral("missing"),
+                                       QStringLiteral("not installed or not heard"));
+        else
+            rows.comparison(QStringLiteral("heard.pick.stopped"), name, bench::summarize(figures->values));
+        std::printf("  %-56s median %7.1f ms\n", qPrintable(name), bench::summarize(figures->values).median);
+    }
+    addRow(rows, QStringLiteral("heard.stop"), QStringLiteral("Stop button -> last heard sample"), stopped, over);
+    addRow(rows, QStringLiteral("heard.pause"), QStringLiteral("Pause button -> last heard sample"), paused, over);
+    addRow(rows, QStringLiteral("heard.resume"), QStringLiteral("Play button after pause -> first heard sample"),
+           resumed, over);
+
+    rows.note(QStringLiteral("Heard rows: recorded at a private PulseAudio server's null sink (pulseaudio -n, "
+                             "module-null-sink norewinds=1, 48 kHz float), monitor read with parec --latency-msec=10. "
+                             "Pause rows: the longest silences of at least 1 ms between the first and last sound of "
+                             "a round, one figure per change of entry (0 where none), target on the maximum; the "
+                             "real main window (offscreen) with a memory of 1 s files advancing through Done."));
+    rows.note(QStringLiteral("Pick, stop, pause and play rows: the clock starts at the button and stops at the first "
+                             "(last) heard sample, less the same span for a 3 ms click played with paplay just "
+                             "before: what the player adds over a plain stream started at that moment (negative: "
+                             "heard sooner than that stream). process* rows: from starting the program."));
+    rows.note(QStringLiteral("The player asks PulseAudio (pulsesink) for buffer-time 30 ms, latency-time 10 ms, and "
+                             "places a new entry's sound just after what its output has already written."));
+    return 0;
+}

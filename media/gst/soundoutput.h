@@ -1,0 +1,150 @@
+#pragma once
+
+#include "handles.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace mci::gst {
+
+class SoundFeed;
+
+// The one sound output of the process: a pipeline
+//   appsrc ! audioconvert ! audioresample ! <sink>
+// started once and kept playing for the life of the process, so that no
+// change of entry reconnects to the sound server. Every medium's pipeline
+// ends in an appsink whose sound (in kFormatCaps) a SoundFeed hands over;
+// the output's own streaming thread mixes the feeds 10 ms at a time into
+// one continuous stream, silence where no feed has sound.
+//
+// Timing: the output pipeline's clock (the sound card's, through the sink)
+// is also the clock of every medium's pipeline, so a medium's running time
+// moves with what is heard. A buffer with running time r in a medium whose
+// base time is B is placed at the output's running time B + r - outputBase,
+// which the sink plays when its clock reaches B + r: the same moment the
+// medium's pictures are shown.
+class SoundOutput
+{
+public:
+    static constexpr int kRate = 48000;
+    static constexpr int kChannels = 2;
+    static constexpr const char *kFormatCaps = "audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved";
+
+    // The output of the process (one with a real sink, one with a silent
+    // sink that keeps real time); started on first use, null if even the
+    // silent sink cannot play.
+    static std::shared_ptr<SoundOutput> shared(bool fakeSink);
+    ~SoundOutput();
+
+    GstClock *clock() const { return m_clock.get(); }
+    GstClockTime baseTime() const { return m_baseTime; }
+    // How far ahead of what is heard the output has already written: a
+    // medium that starts now must place its first sound at least this far
+    // ahead to be heard whole.
+    GstClockTime lead() const;
+
+    void add(const std::shared_ptr<SoundFeed> &feed);
+    // A feed has new sound: the pump, should it be waiting, writes it now.
+    void wake();
+
+    // Output frames (at kRate) since the output started.
+    gint64 heardFrame() const;
+    gint64 writtenFrame() const { return m_nextFrame.load(); }
+
+private:
+    struct ClockUnref
+    {
+        void operator()(GstClock *clock) const { gst_object_unref(clock); }
+    };
+
+    SoundOutput() = default;
+    bool start(ElementPtr sink);
+    static void onNeedData(GstAppSrc *src, guint length, gpointer self);
+    std::vector<std::shared_ptr<SoundFeed>> liveFeeds();
+    void waitWhileIdle();
+    void pushNextChunk(GstAppSrc *src);
+
+    PipelinePtr m_pipeline;
+    std::unique_ptr<GstClock, ClockUnref> m_clock;
+    GstClockTime m_baseTime = 0;
+    std::atomic<gint64> m_nextFrame{0};
+    std::mutex m_mutex;  // guards m_feeds and m_woken
+    std::condition_variable m_wakeUp;
+    bool m_woken = false;
+    std::vector<std::weak_ptr<SoundFeed>> m_feeds;
+};
+
+// One medium's sound on its way to the output. The medium's appsink calls
+// in on its streaming thread, the output's pump takes the sound on its own,
+// the device commands it from the user-interface thread. It must outlive
+// the medium's pipeline.
+class SoundFeed
+{
+public:
+    explicit SoundFeed(std::shared_ptr<SoundOutput> output);
+
+    // Configures the medium's appsink (caps, callbacks); the medium then
+    // has sound. On the thread that builds the branch.
+    void attach(GstAppSink *sink);
+    bool hasSound() const { return m_attached.load(); }
+
+    // Playing: sound is taken from the medium from now on.
+    void release();
+    // Paused: no more is taken; what waits is not played but kept for the
+    // resumed play.
+    // Returns the running time of the medium's pipeline (whose base time is
+    // `base`) at which the first sound not heard is, where a resumed play
+    // should go on; GST_CLOCK_TIME_NONE if nothing was placed.
+    GstClockTime hold(GstClockTime base);
+    // Before a flushing seek or the end of the pipeline: the streaming
+    // thread, should it wait for room, returns at once.
+    void interrupt();
+    // After a flushing seek: empty, held, and no end heard.
+    void restart();
+
+    // Adds the sound due in [from, from + frames) output frames into `mix`;
+    // on the output's streaming thread. Posts kHeardEndMessage on the
+    // medium's bus once the output has played the medium's last frame.
+    void mixInto(gint64 from, gint64 frames, float *mix, gint64 heard);
+    // Whether sound waits to be mixed; when the medium's end is still to be
+    // heard, the output frame where it is.
+    bool hasQueued();
+    std::optional<gint64> endToHear();
+    void noteHeard(gint64 heard);
+
+    static constexpr const char *kHeardEndMessage = "zorvi-heard-end";
+
+private:
+    static GstFlowReturn onSample(GstAppSink *sink, gpointer self);
+    static void onEos(GstAppSink *sink, gpointer self);
+    GstFlowReturn take(GstSample *sample, GstElement *sink);
+    gint64 frameOf(GstSample *sample, GstElement *sink) const;
+    void place(gint64 frame, const float *samples, gint64 frames);
+    gint64 queuedEnd() const;
+    void noteHeardLocked(gint64 heard);
+
+    const std::shared_ptr<SoundOutput> m_output;
+    std::atomic<bool> m_attached{false};
+    ElementPtr m_sink;  // posts the heard end into the medium's pipeline
+
+    std::mutex m_mutex;
+    std::condition_variable m_room;
+    std::vector<float> m_queue;  // interleaved, m_queue[0] due at m_queueStart
+    gint64 m_queueStart = 0;
+    gint64 m_placedEnd = -1;  // the frame after the last one placed
+    bool m_held = true;
+    bool m_retime = false;  // held with sound waiting: its time is set anew on resuming
+    bool m_interrupted = false;
+    bool m_ended = false;  // the last buffer has been placed
+    gint64 m_endFrame = 0;
+    bool m_endPosted = false;
+};
+
+} // namespace mci::gst

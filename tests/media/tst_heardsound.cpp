@@ -1,0 +1,156 @@
+// The GStreamer device playing into a real sound server (a private
+// PulseAudio with a null sink, recorded from its monitor): what a listener
+// would hear. Nothing here is timed; the figures are in ./bench.sh. Skipped
+// where PulseAudio cannot start.
+
+#include "gstreamerdevice.h"
+#include "mcierrors.h"
+#include "soundserver.h"
+#include "testmedia.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kPatienceMs = 10000;
+constexpr float kLoud = 0.01f;  // above the silence of a null sink, below the tones and the organ
+constexpr qint64 kPerMs = testmedia::SoundServer::kRate / 1000;
+
+struct Entry
+{
+    const char *deviceType;
+    QString path;
+    int lengthMs;
+};
+
+} // namespace
+
+class TestHeardSound : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void everyEntryIsHeard();
+    void nothingOfAStoppedEntryFollows();
+    void pauseSilencesAndPlayResumes();
+
+private:
+    std::unique_ptr<mci::GstDevice> makeDevice() const;
+    void waitForRecording(qint64 samples);
+
+    QTemporaryDir m_dir;
+    testmedia::SoundServer m_server;
+    testmedia::MonitorRecording m_recording;
+    std::vector<Entry> m_entries;
+    QString m_longWav;
+};
+
+void TestHeardSound::initTestCase()
+{
+    QString why;
+    if (!m_server.start(&why))
+        QSKIP(qPrintable(why));
+    QVERIFY2(m_recording.start(m_server, &why), qPrintable(why));
+    qputenv("PULSE_SERVER", m_server.address().toUtf8());
+    QVERIFY(m_dir.isValid());
+    mci::GstDevice::preloadSoundfont(mci::GstDevice::Options().soundfont);
+    const QString dir = m_dir.path();
+    const testmedia::MidiFile midi =
+        testmedia::writeMidi(dir, QStringLiteral("organ.mid"), {.notes = 1, .noteTicks = 480, .program = 19});
+    m_entries = {{"WAVEAUDIO", testmedia::writeWav(dir, QStringLiteral("tone.wav"), 500), 500},
+                 {"SEQUENCER", midi.path, midi.lengthMs},
+                 {"AVIVideo", testmedia::writeAvi(dir, QStringLiteral("clip.avi"), 500), 500}};
+    m_longWav = testmedia::writeWav(dir, QStringLiteral("long.wav"), 3000);
+    for (const Entry &entry : m_entries)
+        QVERIFY(!entry.path.isEmpty());
+}
+
+std::unique_ptr<mci::GstDevice> TestHeardSound::makeDevice() const
+{
+    mci::GstDevice::Options options;
+    options.fakeSinks = false;
+    return std::make_unique<mci::GstDevice>(options);
+}
+
+void TestHeardSound::waitForRecording(qint64 samples)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(m_recording.size() >= samples, kPatienceMs);
+}
+
+// One after another as a playlist advances: each entry's sound is there,
+// most of its milliseconds loud.
+void TestHeardSound::everyEntryIsHeard()
+{
+    auto device = makeDevice();
+    QSignalSpy ended(device.get(), &mci::MciDevice::playEnded);
+    std::vector<qint64> starts;
+    for (const Entry &entry : m_entries) {
+        QCOMPARE(device->open(QString::fromLatin1(entry.deviceType), entry.path), int(mci::NoError));
+        starts.push_back(m_recording.size());
+        QCOMPARE(device->play(), int(mci::NoError));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), int(starts.size()), kPatienceMs);
+    }
+    device->close();
+    starts.push_back(m_recording.size() + 200 * kPerMs);
+    waitForRecording(starts.back());
+    const std::vector<float> heard = m_recording.samples();
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        int loudMs = 0;
+        for (qint64 ms = starts[i]; ms + kPerMs <= starts[i + 1]; ms += kPerMs)
+            loudMs += testmedia::firstLoud(heard, ms, ms + kPerMs, kLoud) >= 0 ? 1 : 0;
+        QVERIFY2(loudMs >= m_entries[i].lengthMs / 2,
+                 qPrintable(QStringLiteral("%1: %2 ms loud of %3 ms")
+                                .arg(QString::fromLatin1(m_entries[i].deviceType))
+                                .arg(loudMs)
+                                .arg(m_entries[i].lengthMs)));
+    }
+}
+
+// STOP silences the entry: what was queued is dropped, not played out.
+void TestHeardSound::nothingOfAStoppedEntryFollows()
+{
+    auto device = makeDevice();
+    QCOMPARE(device->open(QStringLiteral("WAVEAUDIO"), m_longWav), int(mci::NoError));
+    const qint64 start = m_recording.size();
+    QCOMPARE(device->play(), int(mci::NoError));
+    QTRY_VERIFY_WITH_TIMEOUT(device->position() > 500, kPatienceMs);
+    QCOMPARE(device->stop(), int(mci::NoError));
+    const qint64 stoppedAt = m_recording.size();
+    waitForRecording(stoppedAt + 1000 * kPerMs);
+    const std::vector<float> heard = m_recording.samples(0, stoppedAt + 1000 * kPerMs);
+    QVERIFY(testmedia::firstLoud(heard, start, stoppedAt, kLoud) >= 0);
+    const qint64 last = testmedia::lastLoud(heard, start, qint64(heard.size()), kLoud);
+    QVERIFY2(last < stoppedAt + 300 * kPerMs,
+             qPrintable(QStringLiteral("sound %1 ms after STOP").arg((last - stoppedAt) / kPerMs)));
+}
+
+// PAUSE silences the entry; PLAY brings it back, and it plays to its end.
+void TestHeardSound::pauseSilencesAndPlayResumes()
+{
+    auto device = makeDevice();
+    QSignalSpy ended(device.get(), &mci::MciDevice::playEnded);
+    QCOMPARE(device->open(QStringLiteral("WAVEAUDIO"), m_longWav), int(mci::NoError));
+    QCOMPARE(device->play(), int(mci::NoError));
+    QTRY_VERIFY_WITH_TIMEOUT(device->position() > 300, kPatienceMs);
+    QCOMPARE(device->pause(), int(mci::NoError));
+    const qint64 pausedAt = m_recording.size();
+    waitForRecording(pausedAt + 700 * kPerMs);
+    std::vector<float> heard = m_recording.samples(0, pausedAt + 700 * kPerMs);
+    QCOMPARE(testmedia::lastLoud(heard, pausedAt + 300 * kPerMs, qint64(heard.size()), kLoud), qint64(-1));
+
+    const qint64 resumedAt = m_recording.size();
+    QCOMPARE(device->play(), int(mci::NoError));
+    QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kPatienceMs);
+    waitForRecording(m_recording.size() + 100 * kPerMs);
+    heard = m_recording.samples();
+    QVERIFY(testmedia::firstLoud(heard, resumedAt, qint64(heard.size()), kLoud) >= 0);
+}
+
+QTEST_MAIN(TestHeardSound)
+#include "tst_heardsound.moc"
