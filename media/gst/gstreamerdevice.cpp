@@ -2,8 +2,10 @@
 
 #include "cdtoc.h"
 #include "handles.h"
+#include "localfiles.h"
 #include "mcierrors.h"
 #include "midisource.h"
+#include "pathcodec.h"
 #include "pipelines.h"
 #include "smfreader.h"
 #include "soundfontbank.h"
@@ -11,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -153,7 +154,7 @@ struct GstDevice::Medium
 GstDevice::Options GstDevice::Options::fromEnvironment()
 {
     Options options;
-    const QString cdDevice = qEnvironmentVariable("ZORVI_CD_DEVICE");
+    const QString cdDevice = pathcodec::decode(qgetenv("ZORVI_CD_DEVICE"));
     if (!cdDevice.isEmpty())
         options.cdDevice = cdDevice;
     options.fakeSinks = qEnvironmentVariable("ZORVI_FAKE_SINKS") == u"1";
@@ -270,18 +271,17 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
 // files that do not exist; the path reaches GStreamer only as a location.
 int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline deadline)
 {
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || !info.isFile() || !info.isReadable())
+    if (!localfiles::isFile(fileName) || !localfiles::isReadable(fileName))
         return ErrFileNotFound;
-    QFile probe(info.absoluteFilePath());
-    if (!probe.open(QIODevice::ReadOnly))
+    medium.name = localfiles::absolutePath(fileName);
+    QFile probe;
+    if (!localfiles::openForReading(probe, medium.name))
         return ErrFileNotFound;
-    probe.close();
-    if (info.size() == 0)
+    if (probe.size() == 0)
         return medium.kind == Kind::Sequencer ? ErrBadMidi : ErrCannotOpen;
+    probe.close();
 
-    medium.name = info.absoluteFilePath();
-    const QByteArray location = QFile::encodeName(medium.name);
+    const QByteArray location = pathcodec::encode(medium.name);
     switch (medium.kind) {
     case Kind::Sequencer:
         return prepareMidi(medium, deadline);
@@ -289,7 +289,8 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
         medium.pipeline = wavePipeline(location, audioOutput());
         break;
     case Kind::AviVideo:
-        medium.window = std::make_unique<VideoWindow>(info.fileName());
+        medium.window =
+            std::make_unique<VideoWindow>(pathcodec::displayName(medium.name.section(u'/', -1)));
         medium.pipeline =
             aviPipeline(location, audioOutput(), &medium.window->frames(), m_firstVideoFrameHook);
         break;
@@ -302,8 +303,8 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
 int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
 {
     const QString &path = medium.name;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!localfiles::openForReading(file, path))
         return ErrFileNotFound;
     QString why = QStringLiteral("larger than any MIDI file");
     const QByteArray smf = file.size() <= kMaxMidiBytes ? file.readAll() : QByteArray();
@@ -339,8 +340,8 @@ int GstDevice::prepareCd(Medium &medium)
 {
     // A disc image is named by its path; make it absolute, as libcdio and
     // the source element may resolve it at different times.
-    const QFileInfo info(m_options.cdDevice);
-    medium.name = info.isFile() ? info.absoluteFilePath() : m_options.cdDevice;
+    const QString &drive = m_options.cdDevice;
+    medium.name = localfiles::isFile(drive) ? localfiles::absolutePath(drive) : drive;
     QString why;
     if (!readCdToc(medium.name, &medium.toc, &why)) {
         qWarning("ZORVIPlayer: no audio CD in %s: %s", qUtf8Printable(medium.name), qUtf8Printable(why));
@@ -354,7 +355,7 @@ int GstDevice::prepareCd(Medium &medium)
     const bool chosenOnDisc = m_chosenTrack && medium.toc.hasAudioTrack(*m_chosenTrack);
     medium.cdTrack = chosenOnDisc ? *m_chosenTrack : firstAudio;
     medium.lengthMs = medium.toc.lengthMs();
-    medium.pipeline = cdPipeline(QFile::encodeName(medium.name), medium.cdTrack, audioOutput());
+    medium.pipeline = cdPipeline(pathcodec::encode(medium.name), medium.cdTrack, audioOutput());
     return NoError;
 }
 

@@ -1,8 +1,7 @@
 #include "filenames.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include "localfiles.h"
+
 #include <algorithm>
 
 namespace filenames {
@@ -69,29 +68,22 @@ void sortNames(QStringList &names)
 
 QStringList matchingFiles(const QString &folder, QStringView pattern)
 {
-    QStringList names;
-    QDirIterator it(folder, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (matchesPattern(pattern, name))
-            names.append(name);
-    }
+    QStringList names = localfiles::entryNames(folder, localfiles::Entries::Files);
+    names.removeIf([&](const QString &name) { return !matchesPattern(pattern, name); });
     sortNames(names);
     return names;
 }
 
 QStringList subfolders(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    QStringList names = localfiles::entryNames(folder, localfiles::Entries::Folders);
     sortNames(names);
     return names;
 }
 
 bool canList(const QString &folder)
 {
-    const QFileInfo info(folder);
-    return info.isDir() && info.isReadable() && info.isExecutable();
+    return localfiles::canList(folder);
 }
 
 } // namespace filenames

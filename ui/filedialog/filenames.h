@@ -6,6 +6,8 @@
 
 // The file name rules of the file selection dialog: joining a folder and a
 // file name, the pattern list's wildcards and the listing of one folder.
+// Names and paths are pathcodec texts, which give back the file's own bytes;
+// the lists show pathcodec::displayName() of them.
 namespace filenames {
 
 // The full path of a file: the folder, one "/", the name. A folder that ends
