@@ -148,13 +148,13 @@ bool hasEscapes(QStringView text)
     return false;
 }
 
-QString displayName(QStringView name)
+QString displayName(const QString &name)
 {
     if (!hasEscapes(name))
-        return name.toString();
+        return name;
     if (std::optional<QString> shiftJis = readAsShiftJis(encode(name)))
         return *shiftJis;
-    QString shown = name.toString();
+    QString shown = name;
     for (QChar &c : shown) {
         if (isEscape(c.unicode()))
             c = kPlaceholder;
@@ -168,7 +168,7 @@ QString displayPath(QStringView path)
         return path.toString();
     QStringList shown;
     for (QStringView part : path.tokenize(u'/'))
-        shown.append(displayName(part));
+        shown.append(displayName(part.toString()));
     return shown.join(u'/');
 }
 

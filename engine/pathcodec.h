@@ -36,7 +36,7 @@ bool hasEscapes(QStringView text);
 // its bytes read as Shift-JIS (CP932) when they are valid Shift-JIS that
 // names only assigned characters; else the name with a placeholder for
 // each escaped byte.
-QString displayName(QStringView name);
+QString displayName(const QString &name);
 
 // A full path as the user reads it: displayName() of each of its folders
 // and of its file name.
