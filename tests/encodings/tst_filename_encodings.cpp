@@ -38,6 +38,7 @@ private Q_SLOTS:
     void commandLine_data();
     void commandLine();
     void fullPathShownReadably();
+    void shiftJisFolder();
 
 private:
     ByteNamedFolder m_media;
@@ -56,6 +57,7 @@ struct NamedFile
 };
 
 const QString kBad = QString(QChar(0xFFFD));
+const QByteArray kSongFolder = "\x8b\xc8";  // "曲" in Shift-JIS
 
 const QList<NamedFile> kNames = {
     {"UTF-8 Japanese", "日本の歌.wav", "日本の歌.wav"},
@@ -138,6 +140,8 @@ void TestFileNameEncodings::initTestCase()
     const QByteArray wav = testmedia::wavBytes(300);
     for (const NamedFile &file : kNames)
         QVERIFY2(m_media.write(file.name, wav), file.row);
+    QVERIFY(m_media.makeFolder(kSongFolder));
+    QVERIFY(m_media.write("a.wav", wav, kSongFolder));
 }
 
 void TestFileNameEncodings::dialogMemoryAndDevice_data()
@@ -233,6 +237,22 @@ void TestFileNameEncodings::fullPathShownReadably()
     const auto *delegate = qobject_cast<QStyledItemDelegate *>(frm.LSTPATH->itemDelegate());
     QVERIFY(delegate);
     QCOMPARE(delegate->displayText(frm.LSTPATH->item(0)->data(Qt::DisplayRole), QLocale()), readable);
+}
+
+// A folder named in Shift-JIS shows in Japanese in the folder list, and
+// opening it lists its files.
+void TestFileNameEncodings::shiftJisFolder()
+{
+    QTemporaryDir config;
+    Player player(config.path());
+    FRMFILE *dialog = FRMFILE::open(*player.frm);
+    dialog->DirFILE->setPath(m_media.path());
+    const QList<QListWidgetItem *> folder = dialog->DirFILE->findItems("曲", Qt::MatchExactly);
+    QCOMPARE(folder.size(), 1);
+    Q_EMIT dialog->DirFILE->itemActivated(folder.first());
+    QCOMPARE(pathcodec::encode(dialog->DirFILE->path()), m_mediaBytes + '/' + kSongFolder);
+    QCOMPARE(dialog->DirFILE->currentItem()->text(), QStringLiteral("曲"));
+    QCOMPARE(dialog->FilFILE->fileNames(), QStringList {"a.wav"});
 }
 
 QTEST_MAIN(TestFileNameEncodings)
