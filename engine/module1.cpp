@@ -5,6 +5,7 @@
 #include "memories.h"
 #include "mmcontrol.h"
 #include "numbers.h"
+#include "pathcodec.h"
 #include "settingsstore.h"
 
 #include <QAbstractButton>
@@ -69,7 +70,7 @@ void Module1::setCurrentNumber(const QString &text)
 
 QString Module1::shownName(int index) const
 {
-    return m_frm.MNUFULL->isChecked() ? path(index) : name(index);
+    return m_frm.MNUFULL->isChecked() ? pathcodec::displayPath(path(index)) : name(index);
 }
 
 void Module1::clearPlaylist()

@@ -63,7 +63,8 @@ public:
     bool playlistIsEmpty() const;
     QString currentNumber() const;
     void setCurrentNumber(const QString &text);
-    // Entry n's path when full paths are shown, else its display name.
+    // Entry n's path as the user reads it when full paths are shown, else
+    // its display name.
     QString shownName(int index) const;
     void clearPlaylist();
     void appendEntry(const QString &path, const QString &name);

@@ -1,5 +1,6 @@
 // ZORVIPlayer: the splash window first, then the main window with the real
 // media device.
+#include "commandline.h"
 #include "fonts.h"
 #include "frmstart.h"
 #include "frmzorvi.h"
@@ -28,16 +29,6 @@ const char kUsage[] =
     "  --help      print this help and exit\n"
     "Settings: $XDG_CONFIG_HOME/ZORVIPlayer (~/.config/ZORVIPlayer).\n"
     "CD drive: /dev/cdrom, or ZORVI_CD_DEVICE=/dev/sr1 or a .cue image.\n";
-
-// Everything after the program's name, joined with single spaces into the
-// one command-line text.
-QString commandLineText(int argc, char **argv)
-{
-    QStringList words;
-    for (int i = 1; i < argc; ++i)
-        words << QString::fromLocal8Bit(argv[i]);
-    return words.join(u' ');
-}
 
 bool hasDisplay()
 {

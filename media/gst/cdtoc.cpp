@@ -1,6 +1,6 @@
 #include "cdtoc.h"
 
-#include <QFile>
+#include "pathcodec.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
@@ -81,7 +81,7 @@ qint32 CdToc::lengthMs() const
 bool readCdToc(const QString &device, CdToc *toc, QString *why)
 {
     silenceCdioLog();
-    CdioPtr cdio(cdio_open(QFile::encodeName(device).constData(), DRIVER_UNKNOWN));
+    CdioPtr cdio(cdio_open(pathcodec::encode(device).constData(), DRIVER_UNKNOWN));
     if (!cdio) {
         *why = QStringLiteral("no drive or readable disc image");
         return false;

@@ -2,8 +2,10 @@
 
 #include "cdtoc.h"
 #include "handles.h"
+#include "localfiles.h"
 #include "mcierrors.h"
 #include "midisource.h"
+#include "pathcodec.h"
 #include "pipelines.h"
 #include "smfreader.h"
 #include "soundoutput.h"
@@ -13,7 +15,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -169,7 +170,7 @@ struct GstDevice::Medium
 GstDevice::Options GstDevice::Options::fromEnvironment()
 {
     Options options;
-    const QString cdDevice = qEnvironmentVariable("ZORVI_CD_DEVICE");
+    const QString cdDevice = pathcodec::decode(qgetenv("ZORVI_CD_DEVICE"));
     if (!cdDevice.isEmpty())
         options.cdDevice = cdDevice;
     options.fakeSinks = qEnvironmentVariable("ZORVI_FAKE_SINKS") == u"1";
@@ -292,20 +293,19 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
 // files that do not exist; the path reaches GStreamer only as a location.
 int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline deadline)
 {
-    const QFileInfo info(fileName);
-    if (fileName.isEmpty() || !info.isFile() || !info.isReadable())
+    if (!localfiles::isFile(fileName) || !localfiles::isReadable(fileName))
         return ErrFileNotFound;
-    QFile probe(info.absoluteFilePath());
-    if (!probe.open(QIODevice::ReadOnly))
+    medium.name = localfiles::absolutePath(fileName);
+    QFile probe;
+    if (!localfiles::openForReading(probe, medium.name))
         return ErrFileNotFound;
-    if (medium.kind == Kind::WaveAudio)
-        medium.waveHeader = readWaveHeader(probe.read(kWaveHeaderBytes), info.size());
-    probe.close();
-    if (info.size() == 0)
+    if (probe.size() == 0)
         return medium.kind == Kind::Sequencer ? ErrBadMidi : ErrCannotOpen;
+    if (medium.kind == Kind::WaveAudio)
+        medium.waveHeader = readWaveHeader(probe.read(kWaveHeaderBytes), probe.size());
+    probe.close();
 
-    medium.name = info.absoluteFilePath();
-    const QByteArray location = QFile::encodeName(medium.name);
+    const QByteArray location = pathcodec::encode(medium.name);
     switch (medium.kind) {
     case Kind::Sequencer:
         return prepareMidi(medium, deadline);
@@ -314,7 +314,8 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
             wavePipeline(location, audioOutput(medium), medium.waveHeader && medium.waveHeader->endsInPadByte);
         break;
     case Kind::AviVideo:
-        medium.window = std::make_unique<VideoWindow>(info.fileName());
+        medium.window =
+            std::make_unique<VideoWindow>(pathcodec::displayName(medium.name.section(u'/', -1)));
         medium.pipeline =
             aviPipeline(location, audioOutput(medium), &medium.window->frames(), m_firstVideoFrameHook);
         break;
@@ -327,8 +328,8 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
 int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
 {
     const QString &path = medium.name;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!localfiles::openForReading(file, path))
         return ErrFileNotFound;
     QString why = QStringLiteral("larger than any MIDI file");
     std::optional<QByteArray> smf;
@@ -367,8 +368,8 @@ int GstDevice::prepareCd(Medium &medium)
 {
     // A disc image is named by its path; make it absolute, as libcdio and
     // the source element may resolve it at different times.
-    const QFileInfo info(m_options.cdDevice);
-    medium.name = info.isFile() ? info.absoluteFilePath() : m_options.cdDevice;
+    const QString &drive = m_options.cdDevice;
+    medium.name = localfiles::isFile(drive) ? localfiles::absolutePath(drive) : drive;
     QString why;
     if (!readCdToc(medium.name, &medium.toc, &why)) {
         qWarning("ZORVIPlayer: no audio CD in %s: %s", qUtf8Printable(medium.name), qUtf8Printable(why));
@@ -382,7 +383,7 @@ int GstDevice::prepareCd(Medium &medium)
     const bool chosenOnDisc = m_chosenTrack && medium.toc.hasAudioTrack(*m_chosenTrack);
     medium.cdTrack = chosenOnDisc ? *m_chosenTrack : firstAudio;
     medium.lengthMs = medium.toc.lengthMs();
-    medium.pipeline = cdPipeline(QFile::encodeName(medium.name), medium.cdTrack, audioOutput(medium));
+    medium.pipeline = cdPipeline(pathcodec::encode(medium.name), medium.cdTrack, audioOutput(medium));
     return NoError;
 }
 

@@ -1,7 +1,9 @@
 #include "soundfontbank.h"
 
+#include "localfiles.h"
+#include "pathcodec.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QtGlobal>
 
 #include <fluidsynth.h>
@@ -65,8 +67,8 @@ struct LoadResult
 // the synthesizer's other loaders print their own complaints about it.
 bool looksLikeSoundfont(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!localfiles::openForReading(file, path))
         return false;
     const QByteArray head = file.read(12);
     return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "sfbk";
@@ -74,8 +76,7 @@ bool looksLikeSoundfont(const QString &path)
 
 LoadResult loadFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
+    if (!localfiles::isFile(path) || !localfiles::isReadable(path))
         return {nullptr, QStringLiteral("no readable file")};
     if (!looksLikeSoundfont(path))
         return {nullptr, QStringLiteral("not a SoundFont 2 file")};
@@ -95,7 +96,7 @@ LoadResult loadFile(const QString &path)
     loaded->synth.reset(new_fluid_synth(settings));
     if (!loaded->synth)
         return {nullptr, QStringLiteral("the synthesizer could not start")};
-    loaded->fontId = fluid_synth_sfload(loaded->synth.get(), QFile::encodeName(path).constData(), 1);
+    loaded->fontId = fluid_synth_sfload(loaded->synth.get(), pathcodec::encode(path).constData(), 1);
     if (loaded->fontId == FLUID_FAILED)
         return {nullptr, QStringLiteral("not a SoundFont 2 file")};
     return {loaded, {}};

@@ -1,4 +1,5 @@
 #include "filenames.h"
+#include "pathcodec.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void matchesPattern();
     void folderListing_data();
     void folderListing();
+    void sortedByShownName();
     void canList_data();
     void canList();
 
@@ -141,6 +143,17 @@ void TestFileNames::folderListing()
     const QString root = makeTree(files, folders);
     QCOMPARE(filenames::matchingFiles(root, pattern), listed);
     QCOMPARE(filenames::subfolders(root), subfolders);
+}
+
+// Names that are not UTF-8 sort by what the list shows: Shift-JIS "春"
+// among the kanji, bytes that are no text (shown as U+FFFD) last.
+void TestFileNames::sortedByShownName()
+{
+    const QString spring = pathcodec::decode("\x8f\x74.wav");
+    const QString noText = pathcodec::decode("\xff.wav");
+    QStringList names {noText, spring, "音.wav", "日.wav", "B.wav", "a.wav"};
+    filenames::sortNames(names);
+    QCOMPARE(names, QStringList({"a.wav", "B.wav", "日.wav", spring, "音.wav", noText}));
 }
 
 void TestFileNames::canList_data()

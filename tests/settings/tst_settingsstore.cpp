@@ -1,5 +1,6 @@
 #include "layout.h"
 #include "memories.h"
+#include "pathcodec.h"
 #include "settingsstore.h"
 
 #include <QDir>
@@ -55,6 +56,9 @@ void TestSettingsStore::roundTrip_data()
     QTest::newRow("surrounding spaces") << QString("  padded  ");
     QTest::newRow("newline") << QString("line1\nline2");
     QTest::newRow("emoji and combining") << QString::fromUtf8("🎵 e\u0301 한국어");
+    // File names that are not UTF-8 are stored in their escaped form.
+    QTest::newRow("Shift-JIS path") << pathcodec::decode("/m/\x89\xb9\x8a\x79.wav");
+    QTest::newRow("invalid bytes and newline") << pathcodec::decode("/m/\x80\n\xff.mid");
 }
 
 void TestSettingsStore::roundTrip()
@@ -68,6 +72,11 @@ void TestSettingsStore::roundTrip()
     }
     SettingsStore reopened(dir.path());
     QCOMPARE(reopened.read(u"REGMUSIC", u"FILE1", u"0", QString("default")), text);
+    // QSettings keeps what a process wrote in memory; a copy of the file
+    // under another name is read from the disk.
+    QTemporaryDir copy;
+    QVERIFY(QFile::copy(dir.filePath("regmusic.ini"), copy.filePath("regmusic.ini")));
+    QCOMPARE(SettingsStore(copy.path()).read(u"REGMUSIC", u"FILE1", u"0", QString("default")), text);
 }
 
 void TestSettingsStore::namesIgnoreCase()

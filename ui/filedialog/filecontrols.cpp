@@ -1,9 +1,10 @@
 #include "filecontrols.h"
 
 #include "filenames.h"
+#include "localfiles.h"
+#include "pathcodec.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStorageInfo>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kIndentPixels = 8;
 constexpr int kLevelRole = Qt::UserRole + 1; // the folder list's depth of an entry
-constexpr int kPathRole = Qt::UserRole; // the full path behind an entry
+constexpr int kPathRole = Qt::UserRole; // the full path or file name behind an entry
 
 QString driveLabel(const QStorageInfo &volume)
 {
@@ -131,10 +132,9 @@ DirListBox::DirListBox(QWidget *parent) : QListWidget(parent)
 
 bool DirListBox::setPath(const QString &folder)
 {
-    const QFileInfo info(folder);
-    if (!info.isDir())
+    if (!localfiles::isFolder(folder))
         return false;
-    m_path = QDir::cleanPath(info.absoluteFilePath());
+    m_path = localfiles::absolutePath(folder);
     fill();
     Q_EMIT pathChanged();
     return true;
@@ -158,9 +158,9 @@ void DirListBox::fill()
         addEntry(closedIcon, name, filenames::joinPath(m_path, name), subLevel);
 }
 
-void DirListBox::addEntry(const QIcon &icon, const QString &text, const QString &path, int level)
+void DirListBox::addEntry(const QIcon &icon, const QString &name, const QString &path, int level)
 {
-    auto *item = new QListWidgetItem(icon, text);
+    auto *item = new QListWidgetItem(icon, pathcodec::displayName(name));
     item->setData(kPathRole, path);
     item->setData(kLevelRole, level);
     addItem(item);
@@ -198,10 +198,24 @@ void FileListBox::refresh()
     const QStringList names
         = m_path.isEmpty() ? QStringList() : filenames::matchingFiles(m_path, m_pattern);
     clear();
-    addItems(names);
+    for (const QString &name : names) {
+        auto *item = new QListWidgetItem(pathcodec::displayName(name));
+        item->setData(kPathRole, name);
+        addItem(item);
+    }
+}
+
+QString FileListBox::fileName(int row) const
+{
+    const QListWidgetItem *entry = item(row);
+    return entry ? entry->data(kPathRole).toString() : QString();
 }
 
 QStringList FileListBox::fileNames() const
 {
-    return itemTexts(this);
+    QStringList names;
+    names.reserve(count());
+    for (int row = 0; row < count(); ++row)
+        names.append(fileName(row));
+    return names;
 }

@@ -58,7 +58,7 @@ Q_SIGNALS:
 
 private:
     void fill();
-    void addEntry(const QIcon &icon, const QString &text, const QString &path, int level);
+    void addEntry(const QIcon &icon, const QString &name, const QString &path, int level);
     void openEntry(QListWidgetItem *item);
 
     QString m_path;
@@ -66,7 +66,8 @@ private:
 
 // The file list: the names of the files in one folder that match a pattern
 // of wildcards separated by ";". Every change of folder or pattern lists
-// the folder again.
+// the folder again. Each entry shows the name as the user reads it and
+// keeps the name that opens the file.
 class FileListBox : public QListWidget
 {
     Q_OBJECT
@@ -79,7 +80,9 @@ public:
     void setPattern(const QString &pattern);
     void refresh();
 
-    // The names listed, in list order.
+    // The name that opens the file of a row (empty text for no row), and
+    // those of every row in list order.
+    QString fileName(int row) const;
     QStringList fileNames() const;
 
 private:

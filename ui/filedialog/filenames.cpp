@@ -1,9 +1,10 @@
 #include "filenames.h"
 
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include "localfiles.h"
+#include "pathcodec.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace filenames {
 
@@ -59,39 +60,51 @@ bool matchesPattern(QStringView pattern, QStringView name)
     return false;
 }
 
+namespace {
+
+// Ignoring letter case first, then with it.
+int compareListed(const QString &a, const QString &b)
+{
+    const int folded = a.compare(b, Qt::CaseInsensitive);
+    return folded != 0 ? folded : a.compare(b);
+}
+
+} // namespace
+
+// A name that is not UTF-8 takes its place by what the list shows, its
+// Shift-JIS reading for one; names shown alike keep a fixed order.
 void sortNames(QStringList &names)
 {
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-        const int folded = a.compare(b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
+    std::vector<std::pair<QString, QString>> shownAndNames;
+    shownAndNames.reserve(size_t(names.size()));
+    for (const QString &name : names)
+        shownAndNames.emplace_back(pathcodec::displayName(name), name);
+    std::sort(shownAndNames.begin(), shownAndNames.end(), [](const auto &a, const auto &b) {
+        const int shown = compareListed(a.first, b.first);
+        return shown != 0 ? shown < 0 : a.second < b.second;
     });
+    for (qsizetype i = 0; i < names.size(); ++i)
+        names[i] = shownAndNames[size_t(i)].second;
 }
 
 QStringList matchingFiles(const QString &folder, QStringView pattern)
 {
-    QStringList names;
-    QDirIterator it(folder, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
-        if (matchesPattern(pattern, name))
-            names.append(name);
-    }
+    QStringList names = localfiles::entryNames(folder, localfiles::Entries::Files);
+    names.removeIf([&](const QString &name) { return !matchesPattern(pattern, name); });
     sortNames(names);
     return names;
 }
 
 QStringList subfolders(const QString &folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    QStringList names = localfiles::entryNames(folder, localfiles::Entries::Folders);
     sortNames(names);
     return names;
 }
 
 bool canList(const QString &folder)
 {
-    const QFileInfo info(folder);
-    return info.isDir() && info.isReadable() && info.isExecutable();
+    return localfiles::canList(folder);
 }
 
 } // namespace filenames

@@ -6,6 +6,8 @@
 
 // The file name rules of the file selection dialog: joining a folder and a
 // file name, the pattern list's wildcards and the listing of one folder.
+// Names and paths are pathcodec texts, which give back the file's own bytes;
+// the lists show pathcodec::displayName() of them.
 namespace filenames {
 
 // The full path of a file: the folder, one "/", the name. A folder that ends
@@ -17,8 +19,9 @@ QString joinPath(const QString &folder, const QString &name);
 // is ignored, as on the drives the patterns were written for.
 bool matchesPattern(QStringView pattern, QStringView name);
 
-// Sorts names the way the lists show them: ignoring letter case, names that
-// differ only in case in a fixed order.
+// Sorts names by what the lists show (pathcodec::displayName): ignoring
+// letter case, names that differ only in case or are shown alike in a fixed
+// order.
 void sortNames(QStringList &names);
 
 // The names of the plain files in the folder that match the pattern, sorted.

@@ -4,13 +4,15 @@
 #include "filecontrols.h"
 #include "filenames.h"
 #include "frmzorvi.h"
+#include "localfiles.h"
+#include "pathcodec.h"
+#include "pathlist.h"
 #include "pictures.h"
 #include "prompts.h"
 #include "twips.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -56,7 +58,7 @@ FRMFILE::FRMFILE(FRMZORVI &main)
     buildButtons();
     setTabOrders();
     connectHandlers();
-    startIn(QDir::currentPath());
+    startIn(localfiles::currentFolder());
     DirFILE->setFocus();
 }
 
@@ -118,6 +120,7 @@ void FRMFILE::buildPlaylist()
     // LSTFILE is created last, so it starts in front of LSTPATH.
     LSTPATH = new QListWidget(this);
     LSTPATH->setObjectName(QStringLiteral("LSTPATH"));
+    showPathsReadably(LSTPATH);
     LSTFILE = new QListWidget(this);
     LSTFILE->setObjectName(QStringLiteral("LSTFILE"));
     for (QListWidget *list : {LSTPATH, LSTFILE}) {
@@ -215,19 +218,21 @@ void FRMFILE::CMBPAT_Click()
 
 void FRMFILE::appendFiles(const QStringList &names)
 {
-    QStringList paths;
+    QStringList paths, shown;
     paths.reserve(names.size());
-    for (const QString &name : names)
+    shown.reserve(names.size());
+    for (const QString &name : names) {
         paths.append(filenames::joinPath(FilFILE->path(), name));
+        shown.append(pathcodec::displayName(name));
+    }
     LSTPATH->addItems(paths);
-    LSTFILE->addItems(names);
+    LSTFILE->addItems(shown);
 }
 
 void FRMFILE::FilFILE_DblClick()
 {
-    const QListWidgetItem *current = FilFILE->currentItem();
-    if (current)
-        appendFiles({current->text()});
+    if (FilFILE->currentItem())
+        appendFiles({FilFILE->fileName(FilFILE->currentRow())});
 }
 
 // Adds the selected files in list order, whatever order they were chosen in.
@@ -238,7 +243,7 @@ void FRMFILE::CMDADD_Click()
     QStringList names;
     for (int i = 0; i < FilFILE->count(); ++i) {
         if (FilFILE->item(i)->isSelected())
-            names.append(FilFILE->item(i)->text());
+            names.append(FilFILE->fileName(i));
     }
     appendFiles(names);
 }

@@ -4,6 +4,7 @@
 
 #include "menutable.h"
 #include "mmcontrol.h"
+#include "pathlist.h"
 #include "pictures.h"
 #include "twips.h"
 
@@ -241,6 +242,7 @@ void FRMZORVI::buildPlaylistPanel()
         (*list)->setPalette(palette);
     }
     LSTPATH->setObjectName(QStringLiteral("LSTPATH"));
+    showPathsReadably(LSTPATH);
     LSTPATH->setToolTip(QStringLiteral("ファイルのリスト"));
     LSTPATH->setAccessibleName(QStringLiteral("フルパスリスト"));
     LSTFILE->setObjectName(QStringLiteral("LSTFILE"));

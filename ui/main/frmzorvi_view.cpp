@@ -147,7 +147,7 @@ void FRMZORVI::MNUFULL_Click()
 {
     MNUFULL->setChecked(true);
     MNUFILELI->setChecked(false);
-    LBLFILE->setText(module1.path(numbers::selectedIndex(LBLNUM->text())));
+    LBLFILE->setText(module1.shownName(numbers::selectedIndex(LBLNUM->text())));
     LSTFILE->lower();
 }
 

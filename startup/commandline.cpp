@@ -1,0 +1,13 @@
+#include "commandline.h"
+
+#include "pathcodec.h"
+
+#include <QStringList>
+
+QString commandLineText(int argc, const char *const *argv)
+{
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << pathcodec::decode(argv[i]);
+    return words.join(u' ');
+}
