@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace mci::gst {
@@ -14,7 +16,11 @@ struct SmfInfo
     int trackCount = 0;
     qint64 endTick = 0;    // tick of the last event of the longest track
     qint64 lengthUs = 0;   // endTick through the tempo map, in microseconds
-    qint32 lengthMs() const { return qint32((lengthUs + 500) / 1000); }
+    // Held at the largest 32-bit count (24.8 days) rather than wrapping.
+    qint32 lengthMs() const
+    {
+        return qint32(std::min<qint64>((lengthUs + 500) / 1000, std::numeric_limits<qint32>::max()));
+    }
 };
 
 // Reads the header and every track of a standard MIDI file (format 0 or 1)
