@@ -1,5 +1,6 @@
 #include "mmcontrol.h"
 
+#include "classiclook.h"
 #include "mcierrors.h"
 
 #include <QHBoxLayout>
@@ -7,6 +8,8 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QToolButton>
+
+#include <iterator>
 
 namespace {
 
@@ -78,7 +81,7 @@ MMControl::MMControl(std::unique_ptr<mci::MciDevice> device, QWidget *parent)
     {
         const char *name;
         Glyph glyph;
-        const char *toolTip;
+        const char *accessibleName;
         void (MMControl::*press)();
     };
     static const TransportButton buttons[] = {
@@ -92,11 +95,14 @@ MMControl::MMControl(std::unique_ptr<mci::MciDevice> device, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     for (const TransportButton &design : buttons) {
-        auto *button = new QToolButton(this);
+        // Bevelled like the state pictures beside the control, which read as
+        // one more button of the row. No tooltip of its own: the control's
+        // tooltip covers the whole row.
+        auto *button = new ClassicToolButton(this);
         button->setObjectName(QString::fromLatin1(design.name));
         button->setIcon(glyphIcon(design.glyph));
-        button->setToolTip(QString::fromUtf8(design.toolTip));
-        button->setAccessibleName(QString::fromUtf8(design.toolTip));
+        button->setAccessibleName(QString::fromUtf8(design.accessibleName));
+        button->setRightOutline(&design == &buttons[std::size(buttons) - 1]);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QToolButton::clicked, this, design.press);

@@ -1,6 +1,5 @@
 #include "frmstart.h"
 
-#include "outersize.h"
 #include "pictures.h"
 #include "twips.h"
 
@@ -118,7 +117,6 @@ FRMSTART::FRMSTART(std::function<void()> handOver) : m_handOver(std::move(handOv
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    m_outerSize = new OuterSize(this);
 
     // Back to front, so that the version label lies in front of the pictures.
     const auto makePicture = [this](const char *name, int bitmap, bool shown) {
@@ -162,7 +160,10 @@ void FRMSTART::Form_Load()
         picture->setPixmap(bitmap);
         picture->resize(bitmap.size());
     }
-    m_outerSize->set(IMGS3->width() * twips::kPerPixel, IMGS3->height() * twips::kPerPixel + 400);
+    // The client area is the picture, whatever the window manager's frame:
+    // the designed outer size (picture + 400 twips of caption bar) would cut
+    // the picture under a wider frame and leave a strip under a thinner one.
+    setFixedSize(IMGS3->size());
     TIMCLOSE->start();
 }
 

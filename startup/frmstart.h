@@ -4,7 +4,6 @@
 #include <array>
 #include <functional>
 
-class OuterSize;
 class QLabel;
 class QTimer;
 
@@ -30,5 +29,4 @@ private:
     void Form_Load();
 
     std::function<void()> m_handOver;
-    OuterSize *m_outerSize;
 };

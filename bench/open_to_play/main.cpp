@@ -21,8 +21,9 @@
 // --soundfont makes our device and fluiddec (in-process playbin and
 // gst-launch, through XDG_DATA_DIRS) play MIDI with that soundfont.
 //
-// Sound goes to autoaudiosink unless --fake-sinks or ZORVI_FAKE_SINKS=1; the
-// comparisons use the matching sink (fakesink sync=true, mpv --ao=null).
+// Our sound goes to autoaudiosink unless --fake-sinks or ZORVI_FAKE_SINKS=1;
+// the comparisons always sound to fakesink sync=true (mpv to --ao=null), and
+// the report's note says which sink ours had.
 
 #include "benchmedia.h"
 #include "benchprocess.h"
@@ -431,8 +432,17 @@ int main(int argc, char **argv)
 
     const bench::Media media = bench::mediaFromOptions(parser, scratch.path());
     options.cdDevice = media.cue;
-    const auto fileUri = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
+    // Spaces and non-ASCII characters in a path are percent-encoded, as a URI needs.
+    const auto fileUri = [](const QString &path) {
+        gchar *uri = gst_filename_to_uri(QFile::encodeName(path).constData(), nullptr);
+        const QString text = QString::fromUtf8(uri);
+        g_free(uri);
+        return text;
+    };
     const QString trackText = QString::number(media.cdTrack);
+    const QString cdUri = QStringLiteral("cdda://")
+                          + QString::fromLatin1(QUrl::toPercentEncoding(media.cue, "/"))
+                          + u'#' + trackText;
     const std::vector<Case> cases = {
         {QStringLiteral("wav"), QStringLiteral("WAV 1 s"), QStringLiteral("WAVEAUDIO"), media.shortWav, 0,
          false, fileUri(media.shortWav), media.shortWav, {}, QStringLiteral("le:20")},
@@ -441,7 +451,7 @@ int main(int argc, char **argv)
         {QStringLiteral("avi"), QStringLiteral("AVI 1 s"), QStringLiteral("AVIVideo"), media.shortAvi, 0,
          true, fileUri(media.shortAvi), media.shortAvi, {}, QStringLiteral("-")},
         {QStringLiteral("cd"), QStringLiteral("CD image track ") + trackText, QStringLiteral("CDAudio"),
-         media.cue, media.cdTrack, false, QStringLiteral("cdda://") + media.cue + u'#' + trackText,
+         media.cue, media.cdTrack, false, cdUri,
          QStringLiteral("cdda://") + trackText, {QStringLiteral("--cdrom-device=") + media.cue},
          QStringLiteral("le:50")},
     };
@@ -503,7 +513,10 @@ int main(int argc, char **argv)
         else
             rows.rowNotMeasured(id, label, QStringLiteral("ms"), ours.outcome.status, ours.outcome.why);
     }
-    rows.note(QStringLiteral("Sound: ours ZORVI_FAKE_SINKS=1 (fakesink sync=true); playbin and gst-launch "
+    const QString oursSound = options.fakeSinks
+        ? QStringLiteral("ours to fakesink sync=true (ZORVI_FAKE_SINKS=1 or --fake-sinks)")
+        : QStringLiteral("ours to autoaudiosink, a real sound output, while the comparisons sound to fake sinks");
+    rows.note(QStringLiteral("Sound: ") + oursSound + QStringLiteral("; playbin and gst-launch "
                              "audio-sink=fakesink sync=true (video-sink the same for the open rows); mpv --ao=null "
                              "(--vo=null for the open rows). First buffers: ours and plain playbin at the sinks' "
                              "pads; gst-launch -v fakesink's first preroll/chain message; mpv -v 'starting audio "

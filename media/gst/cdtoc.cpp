@@ -5,6 +5,7 @@
 #include <cdio/cdio.h>
 #include <cdio/logging.h>
 
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -92,7 +93,7 @@ bool readCdToc(const QString &device, CdToc *toc, QString *why)
         *why = QStringLiteral("no disc in the drive");
         return false;
     }
-    CdToc result;
+    std::vector<CdToc::Track> tracks;
     for (int number = first; number < first + count; ++number) {
         const auto track = track_t(number);
         const lsn_t start = cdio_get_track_lsn(cdio.get(), track);
@@ -100,15 +101,33 @@ bool readCdToc(const QString &device, CdToc *toc, QString *why)
             *why = QStringLiteral("unreadable table of contents");
             return false;
         }
-        result.tracks.push_back({number, qint32(start), cdio_get_track_format(cdio.get(), track) == TRACK_FORMAT_AUDIO});
+        tracks.push_back({number, qint32(start), cdio_get_track_format(cdio.get(), track) == TRACK_FORMAT_AUDIO});
     }
     const lsn_t leadOut = cdio_get_track_lsn(cdio.get(), CDIO_CDROM_LEADOUT_TRACK);
-    if (leadOut == CDIO_INVALID_LSN || leadOut <= result.tracks.back().startSector) {
+    if (leadOut == CDIO_INVALID_LSN) {
         *why = QStringLiteral("unreadable table of contents");
         return false;
     }
-    result.leadOutSector = qint32(leadOut);
-    *toc = std::move(result);
+    return makeCdToc(std::move(tracks), qint32(leadOut), toc, why);
+}
+
+bool makeCdToc(std::vector<CdToc::Track> tracks, qint32 leadOutSector, CdToc *toc, QString *why)
+{
+    qint32 previousStart = std::numeric_limits<qint32>::min();
+    for (const CdToc::Track &track : tracks) {
+        if (track.startSector <= previousStart) {
+            *why = QStringLiteral("unreadable table of contents: track %1 does not start after the one before")
+                       .arg(track.number);
+            return false;
+        }
+        previousStart = track.startSector;
+    }
+    if (tracks.empty() || leadOutSector <= previousStart) {
+        *why = QStringLiteral("unreadable table of contents: no track before the lead-out");
+        return false;
+    }
+    toc->tracks = std::move(tracks);
+    toc->leadOutSector = leadOutSector;
     return true;
 }
 

@@ -36,6 +36,11 @@ private:
     qint32 endSector(int number) const;
 };
 
+// A table as a drive gives it, tracks in number order, checked: each track
+// starts after the one before and the lead-out after the last, so that no
+// length comes out negative. Fails with a short reason otherwise.
+bool makeCdToc(std::vector<CdToc::Track> tracks, qint32 leadOutSector, CdToc *toc, QString *why);
+
 // Reads the table of contents through libcdio and closes the drive again.
 // Fails with a short reason when there is no drive, no disc or no readable
 // image (a cue sheet whose data file is missing, for one).

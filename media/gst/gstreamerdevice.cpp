@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <future>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -43,9 +44,12 @@ constexpr qint64 kWaveHeaderBytes = 64 * 1024;  // where a WAV file's chunks bef
 // sound is placed: room for the medium's streaming thread to start.
 constexpr GstClockTime kStartMargin = 3 * GST_MSECOND;
 
+// Rounded to the nearest millisecond, and held at the largest 32-bit count
+// (24.8 days) where a header claims more, so that it never wraps negative.
 qint32 nsToMs(gint64 ns)
 {
-    return qint32((ns + GST_MSECOND / 2) / GST_MSECOND);
+    const gint64 ms = ns / GST_MSECOND + (ns % GST_MSECOND >= GST_MSECOND / 2 ? 1 : 0);
+    return qint32(std::clamp<gint64>(ms, 0, std::numeric_limits<qint32>::max()));
 }
 
 std::chrono::milliseconds remaining(steady_clock::time_point deadline)

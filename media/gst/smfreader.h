@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -28,7 +30,11 @@ struct SmfInfo
     qint64 endTick = 0;    // tick of the last event of the longest track
     qint64 lengthUs = 0;   // endTick through the tempo map, in microseconds
     std::vector<ProgramChoice> programs;  // every program change's sound, each once, first seen first
-    qint32 lengthMs() const { return qint32((lengthUs + 500) / 1000); }
+    // Held at the largest 32-bit count (24.8 days) rather than wrapping.
+    qint32 lengthMs() const
+    {
+        return qint32(std::min<qint64>((lengthUs + 500) / 1000, std::numeric_limits<qint32>::max()));
+    }
 };
 
 // The standard MIDI file that a .MID file holds: the file itself, or the

@@ -1,6 +1,7 @@
 #include "filecontrols.h"
 #include "fonts.h"
 #include "frmfile.h"
+#include "frmstart.h"
 #include "frmzorvi.h"
 #include "gstreamerdevice.h"
 #include "mmcontrol.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 // A user's session with the real windows on an X server: the real device,
 // the real message boxes, real key and mouse events. The playlist it builds
@@ -42,6 +45,14 @@ void saveScreenshot(QWidget &window, const QString &path)
     const QRect frame = window.frameGeometry();
     QVERIFY(window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                 .save(path));
+}
+
+// A control as the screen shows it, enlarged so that each pixel is seen.
+void saveCloseUp(QWidget &control, const QString &path, int scale)
+{
+    const QPoint at = control.mapToGlobal(QPoint(0, 0));
+    const QPixmap shot = control.screen()->grabWindow(0, at.x(), at.y(), control.width(), control.height());
+    QVERIFY(shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path));
 }
 
 // Answers the next modal box of the program once it is on screen.
@@ -107,6 +118,20 @@ void TestE2ESession::session()
     frm.show();
     QVERIFY(QTest::qWaitForWindowActive(&frm));
 
+    // The splash on its first frame: the picture whole in a frame of the
+    // window manager's.
+    auto *splash = new FRMSTART([] {});
+    splash->TIMCLOSE->stop();
+    splash->show();
+    QVERIFY(QTest::qWaitForWindowExposed(splash));
+    QTRY_VERIFY(splash->frameGeometry().height() > splash->geometry().height());
+    QCOMPARE(splash->size(), QSize(320, 200));
+    QTest::qWait(300);  // the window manager draws the frame
+    saveScreenshot(*splash, m_shots + "/splash.png");
+    splash->close();
+    frm.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frm));
+
     // F2: the file dialog; add every file, hand the list over.
     QTest::keyClick(&frm, Qt::Key_F2);
     FRMFILE *dialog = nullptr;
@@ -140,8 +165,19 @@ void TestE2ESession::session()
         QTRY_COMPARE(store.read(u"REGZORVI", u"SET", u"SIZE").toLower(),
                      QString(name).replace("normal", "nomal"));
         QTest::qWait(300);  // the window manager resizes the frame
+        // Caught in the blink phase, with all five title letters shown.
+        if (downs > 0)
+            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(frm.LBLANIMU.begin(), frm.LBLANIMU.end(),
+                                                 [](QLabel *letter) { return letter->isVisible(); }),
+                                     15000);
         saveScreenshot(frm, m_shots + "/main-" + name + ".png");
     }
+    saveCloseUp(*frm.SPNMAIN, m_shots + "/display.png", 2);
+    // The keypad and the transport row close up: three entries, so numbers
+    // 0 to 2 raised and the others engraved; the state picture beside the
+    // control's buttons.
+    saveCloseUp(*frm.SPNSWI, m_shots + "/keypad.png", 4);
+    saveCloseUp(*frm.SPNCONTROL, m_shots + "/transport.png", 4);
 
     // Save memory 1 under a Japanese name: Yes, then the name.
     whenModalShows([](QWidget *box) {

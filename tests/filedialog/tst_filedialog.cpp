@@ -1,10 +1,12 @@
 #include "filecontrols.h"
 #include "frmfile.h"
+#include "permissions.h"
 #include "pictures.h"
 #include "testwindow.h"
 #include "twips.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <optional>
 
 // The file selection dialog over a real main window (scripted device and
 // prompts), browsing folders of empty media files made by each test.
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void tabOrder();
     void patternFilter_data();
     void patternFilter();
+    void patternPickedAgainListsFolder();
     void folderList();
     void unlistableFolder_data();
     void unlistableFolder();
@@ -36,6 +40,8 @@ private Q_SLOTS:
     void doubleClickAddsFile();
     void removing_data();
     void removing();
+    void removingLeavesNothingSelected_data();
+    void removingLeavesNothingSelected();
     void fullPathClick_data();
     void fullPathClick();
     void switchingLists_data();
@@ -300,6 +306,22 @@ void TestFileDialog::patternFilter()
     QCOMPARE(s.dialog->FilFILE->fileNames(), listed);
 }
 
+// Picking the pattern already shown lists the folder again: a file added
+// meanwhile shows.
+void TestFileDialog::patternPickedAgainListsFolder()
+{
+    Session s;
+    s.browse(QStringLiteral("growing"), {"A.mid"});
+    QCOMPARE(s.dialog->FilFILE->fileNames(), QStringList {"A.mid"});
+    s.makeFolder(QStringLiteral("growing"), {"B.wav"});
+    QVERIFY(QTest::qWaitForWindowExposed(s.dialog));
+    s.dialog->CMBPAT->showPopup();
+    QTRY_VERIFY(s.dialog->CMBPAT->view()->isVisible());
+    QTest::keyClick(s.dialog->CMBPAT->view(), Qt::Key_Return);
+    QCOMPARE(s.dialog->CMBPAT->currentIndex(), 0);
+    QCOMPARE(s.dialog->FilFILE->fileNames(), (QStringList {"A.mid", "B.wav"}));
+}
+
 void TestFileDialog::folderList()
 {
     Session s;
@@ -345,18 +367,17 @@ void TestFileDialog::unlistableFolder()
     Session s;
     const QString folder = s.browse(QStringLiteral("shut"), kFiveFiles);
     QCOMPARE(s.dialog->FilFILE->count(), kFiveFiles.size());
+    std::optional<PermissionChecksEnforced> asUser;
     if (removeIt) {
         QVERIFY(QDir(folder).removeRecursively());
     } else {
         QVERIFY(QFile::setPermissions(folder, {}));
-        const bool stillListable = !QDir(folder).entryList(QDir::Files).isEmpty();
-        if (stillListable) {
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            QSKIP("Permissions do not hold for this user (root).");
-        }
+        asUser.emplace();
+        QVERIFY2(QDir(folder).entryList(QDir::Files).isEmpty(), "the folder is still listable");
     }
     s.dialog->DirFILE_Change();
     QCOMPARE(s.dialog->FilFILE->fileNames(), QStringList());
+    asUser.reset();
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -529,6 +550,41 @@ void TestFileDialog::removing()
     QCOMPARE(texts(d->LSTPATH), playlistPaths(kept));
     // The main window's playlist changes only on "決定".
     QCOMPARE(mainNames(s.t), playlistNames({0, 1, 2, 3}));
+}
+
+void TestFileDialog::removingLeavesNothingSelected_data()
+{
+    QTest::addColumn<int>("removal");
+    QTest::newRow("button pressed twice") << int(Removal::Button);
+    QTest::newRow("double-click, then the button") << int(Removal::ListDoubleClick);
+    QTest::newRow("full path clicked, then the button") << int(Removal::ButtonBehindFullPaths);
+}
+
+// One entry chosen, two removals asked for: the second finds nothing selected.
+void TestFileDialog::removingLeavesNothingSelected()
+{
+    QFETCH(int, removal);
+    Session s(3);
+    FRMFILE *d = s.dialog;
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    switch (Removal(removal)) {
+    case Removal::Button:
+        clickRow(d->LSTFILE, QStringLiteral("1"));
+        QTest::mouseClick(d->CMDDE, Qt::LeftButton);
+        break;
+    case Removal::ListDoubleClick: doubleClickRow(d->LSTFILE, 1); break;
+    case Removal::ButtonBehindFullPaths:
+        d->CMDCHANGE_Click();
+        QTest::mouseClick(d->LSTPATH->viewport(), Qt::LeftButton, {}, rowCenter(d->LSTPATH, 1));
+        break;
+    case Removal::ClearAll: QFAIL("not a row of this test"); break;
+    }
+    QCOMPARE(texts(d->LSTFILE), playlistNames({0, 2}));
+    QCOMPARE(selectedRows(d->LSTFILE), QStringList());
+    QCOMPARE(selectedRows(d->LSTPATH), QStringList());
+    QTest::mouseClick(d->CMDDE, Qt::LeftButton);
+    QCOMPARE(texts(d->LSTFILE), playlistNames({0, 2}));
+    QCOMPARE(texts(d->LSTPATH), playlistPaths({0, 2}));
 }
 
 void TestFileDialog::fullPathClick_data()

@@ -3,6 +3,7 @@
 // properties out. Media are made by tests/fixtures at the start and last a
 // second or less.
 
+#include "cdtoc.h"
 #include "gstreamerdevice.h"
 #include "mcierrors.h"
 #include "mmcontrol.h"
@@ -10,11 +11,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -96,8 +100,12 @@ private Q_SLOTS:
     void pauseThenPlaySupersedesThePlay_data();
     void pauseThenPlaySupersedesThePlay();
     void openDuringPlayAbortsThePlay();
+    void longLengthsHoldAtTheLargestCount_data();
+    void longLengthsHoldAtTheLargestCount();
 
     void cdTracksShareTheDiscTimeScale();
+    void cdTableMustAdvance_data();
+    void cdTableMustAdvance();
     void cdPlaysTheChosenTrack();
     void cdDataLostWhilePlayingFailsThePlay();
 
@@ -460,6 +468,74 @@ void TestGstDevice::closedDeviceAcceptsOnlyStopAndClose()
 
 // ---- Media that cannot be played ---------------------------------------------
 
+void TestGstDevice::cdTableMustAdvance_data()
+{
+    QTest::addColumn<QList<int>>("starts");  // sectors of tracks 1, 2, ...
+    QTest::addColumn<int>("leadOut");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("each after the one before") << QList<int> {0, 40} << 75 << true;
+    QTest::newRow("second before the first") << QList<int> {30, 10} << 75 << false;
+    QTest::newRow("two on one sector") << QList<int> {10, 10} << 75 << false;
+    QTest::newRow("lead-out on the last start") << QList<int> {0, 40} << 40 << false;
+    QTest::newRow("no tracks") << QList<int> {} << 75 << false;
+}
+
+// A drive's table is taken only when every track has a length above zero;
+// any other is an unreadable disc.
+void TestGstDevice::cdTableMustAdvance()
+{
+    QFETCH(QList<int>, starts);
+    QFETCH(int, leadOut);
+    QFETCH(bool, accepted);
+    std::vector<mci::gst::CdToc::Track> tracks;
+    for (int i = 0; i < starts.size(); ++i)
+        tracks.push_back({i + 1, starts[i], true});
+    mci::gst::CdToc toc;
+    QString why;
+    QCOMPARE(mci::gst::makeCdToc(tracks, leadOut, &toc, &why), accepted);
+    QCOMPARE(why.isEmpty(), accepted);
+    QCOMPARE(toc.tracks.size(), accepted ? tracks.size() : 0u);
+    for (const mci::gst::CdToc::Track &track : toc.tracks)
+        QVERIFY(toc.trackLengthMs(track.number) > 0);
+}
+
+void TestGstDevice::longLengthsHoldAtTheLargestCount_data()
+{
+    // 8-bit mono at 500 Hz: 500 bytes a second. wavparse takes at most 2 GiB
+    // of samples, so the rate is low enough for that to be weeks.
+    QTest::addColumn<quint32>("dataBytes");
+    QTest::addColumn<qint32>("lengthMs");
+    QTest::newRow("ten days") << quint32(432'000'000) << qint32(864'000'000);
+    QTest::newRow("49 days, past 32 bits of milliseconds")
+        << quint32(2'147'000'000) << std::numeric_limits<qint32>::max();
+}
+
+// A WAV whose header claims weeks of sound (the file is sparse: its samples
+// are holes that take no disk space).
+void TestGstDevice::longLengthsHoldAtTheLargestCount()
+{
+    QFETCH(quint32, dataBytes);
+    QFETCH(qint32, lengthMs);
+    QByteArray header = testmedia::wavBytes(0, {500, 8, 1});
+    qToLittleEndian<quint32>(36 + dataBytes, header.data() + 4);
+    qToLittleEndian<quint32>(dataBytes, header.data() + 40);
+    QFile file(QDir(m_dir.path()).filePath(QStringLiteral("weeks.wav")));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(header), header.size());
+    QVERIFY(file.resize(header.size() + qint64(dataBytes)));
+    file.close();
+
+    Player player(options());
+    player.open(QStringLiteral("WAVEAUDIO"), file.fileName());
+    QCOMPARE(player.control.error(), 0);
+    QCOMPARE(player.control.length(), lengthMs);
+    player.command("PLAY");
+    QTRY_VERIFY_WITH_TIMEOUT(player.control.position() > 0, kPatienceMs);
+    QVERIFY(player.control.position() < 10000);
+    player.command("CLOSE");
+    QVERIFY(file.remove());
+}
+
 void TestGstDevice::badMediaFailCleanly_data()
 {
     QTest::addColumn<QString>("deviceType");
@@ -511,6 +587,20 @@ void TestGstDevice::badMediaFailCleanly_data()
         << testmedia::writeBytes(dir, QStringLiteral("lost.cue"),
                                  "FILE \"lost.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n")
         << int(mci::ErrNoCdDrive);
+    // Track starts that do not increase would give negative track lengths.
+    const std::pair<const char *, const char *> startsNotIncreasing[] = {
+        {"backwards", "00:00:10"},
+        {"together", "00:00:30"},
+    };
+    for (const auto &[name, secondStart] : startsNotIncreasing) {
+        const QByteArray cue = QByteArrayLiteral("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:30\n"
+                                                 "  TRACK 02 AUDIO\n    INDEX 01 ")
+                               + secondStart + '\n';
+        QTest::addRow("cd table, track starts %s", name)
+            << QStringLiteral("CDAudio") << QString()
+            << testmedia::writeBytes(dir, QString::fromLatin1(name) + QStringLiteral(".cue"), cue)
+            << int(mci::ErrNoCdDrive);
+    }
 }
 
 // Each fails at OPEN with Error set and leaves the device closed, and the

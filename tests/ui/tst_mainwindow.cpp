@@ -1,15 +1,21 @@
+#include "fonts.h"
 #include "layout.h"
+#include "memories.h"
 #include "menutable.h"
 #include "testwindow.h"
 #include "twips.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QWindow>
 
 // The main window on Qt's offscreen platform: its controls as created, the
 // window sizes, the list display and the hidden device commands.
@@ -17,6 +23,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
     void controlsAtCreation_data();
     void controlsAtCreation();
     void geometryInTwips_data();
@@ -29,7 +36,18 @@ private Q_SLOTS:
     void listDisplay_data();
     void listDisplay();
     void cdDeviceMode();
+    void captionsWhole_data();
+    void captionsWhole();
+    void textsShownAsWritten_data();
+    void textsShownAsWritten();
+    void controlTooltipCoversItsButtons();
 };
+
+void TestMainWindow::initTestCase()
+{
+    // The faces the program shows its captions in.
+    installFontSubstitutes();
+}
 
 void TestMainWindow::controlsAtCreation_data()
 {
@@ -243,6 +261,122 @@ void TestMainWindow::cdDeviceMode()
     QCOMPARE(f.LBLMNUM->text(), QString("ファイルナンバー"));
     for (const char *name : {"MNUPLAYING", "MNUFILEL", "MNUSTOP", "MNUSAVE", "MNULOAD"})
         QVERIFY2(f.action(name)->isVisible(), name);
+}
+
+namespace {
+
+// The box around the pixels of area that differ from its background colour,
+// in area's coordinates; `background` is taken from area's top-left pixel.
+QRect inkBox(const QImage &image, const QRect &area)
+{
+    const QRgb background = image.pixel(area.topLeft());
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != background)
+                box |= QRect(x - area.left(), y - area.top(), 1, 1);
+    return box;
+}
+
+} // namespace
+
+void TestMainWindow::captionsWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("inset");      // the bevel around a button's caption
+    QTest::addColumn<bool>("stacked");   // one character above the other
+    QTest::newRow("指定") << "cmdcast" << 2 << true;
+    QTest::newRow("+10") << "CMDUP10" << 2 << false;
+    QTest::newRow("-10") << "CMDD10" << 2 << false;
+    QTest::newRow("0") << "CMDNUM0" << 2 << false;
+    QTest::newRow("Z") << "LBLANIMU0" << 0 << false;
+    QTest::newRow("O") << "LBLANIMU1" << 0 << false;
+    QTest::newRow("R") << "LBLANIMU2" << 0 << false;
+    QTest::newRow("V") << "LBLANIMU3" << 0 << false;
+    QTest::newRow("I") << "LBLANIMU4" << 0 << false;
+}
+
+// Each caption, drawn at its control's designed size and font, stands whole
+// inside it: a pixel clear of the sides, nothing cut at the edges.
+void TestMainWindow::captionsWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(int, inset);
+    QFETCH(bool, stacked);
+    TestWindow t;
+    QWidget *control = t.frm->findChild<QWidget *>(name);
+    QVERIFY(control);
+    control->setEnabled(true);
+    control->show();
+    // Labels are transparent: the panel's black screen shows behind them.
+    QWidget *painted = qobject_cast<QLabel *>(control) ? control->parentWidget() : control;
+    const QRect inPainted(control->mapTo(painted, QPoint(0, 0)), control->size());
+    const QImage image = painted->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect inside = inPainted.adjusted(inset, inset, -inset, -inset);
+    const QRect ink = inkBox(image, inside);
+    QVERIFY2(!ink.isEmpty(), "the caption is drawn");
+    QVERIFY2(ink.left() >= 1 && ink.right() <= inside.width() - 2,
+             qPrintable(QStringLiteral("ink across %1..%2 of %3 px").arg(ink.left()).arg(ink.right()).arg(inside.width())));
+    QVERIFY2(ink.top() >= 1 && ink.bottom() <= inside.height() - 2, "ink clear of the top and the bottom");
+    QCOMPARE(ink.height() > control->fontMetrics().height(), stacked);
+}
+
+void TestMainWindow::textsShownAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bold markup") << "<b>bold.wav";
+    QTest::newRow("picture markup") << "<img src=\"x.png\">.mid";
+    QTest::newRow("entity") << "a&amp;b.wav";
+    QTest::newRow("modified marker") << "song[*].wav";
+    QTest::newRow("right-to-left marks") << QString::fromUtf8("\u200Fשיר\u200E.mid");
+}
+
+// A name from a playlist or a memory shows character for character in the
+// labels, the lists, the caption and the memory menu entries.
+void TestMainWindow::textsShownAsWritten()
+{
+    QFETCH(QString, text);
+    TestWindow t;
+    FRMZORVI &f = *t.frm;
+    const QString path = QStringLiteral("/m/") + text;
+    memories::save(t.store, 1, {path}, {text}, text);
+    f.Form_Load(QString());
+    f.LIKEIT_Click(1);
+    f.MNUFULL_Click();
+    f.winId();  // the caption the window system is given
+
+    QCOMPARE(f.LSTFILE->item(0)->text(), text);
+    QCOMPARE(f.LSTPATH->item(0)->text(), path);
+    QCOMPARE(f.LBLFILE->text(), path);
+    QCOMPARE(f.LBLGROUP->text(), text);
+    for (QLabel *label : f.findChildren<QLabel *>()) {
+        if (label->pixmap().isNull())
+            QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+    }
+    f.TIMANI_Timer();
+    QCOMPARE(f.windowHandle()->title(), QStringLiteral("0番 -") + path + QStringLiteral(" -ZORVIPlayer"));
+    for (const char *entry : {"LIKEIT1", "MNUUP1"}) {
+        QString shown = f.action(entry)->text();
+        shown.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        QCOMPARE(shown, text);
+    }
+}
+
+// Over any of its buttons the media control shows its own tooltip.
+void TestMainWindow::controlTooltipCoversItsButtons()
+{
+    TestWindow t;
+    t.frm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.frm.get()));
+    const QList<QAbstractButton *> buttons = t.frm->MCIZORVI->findChildren<QAbstractButton *>();
+    QCOMPARE(buttons.size(), 5);
+    for (QAbstractButton *button : buttons) {
+        QToolTip::hideText();
+        const QPoint at = button->rect().center();
+        QHelpEvent event(QEvent::ToolTip, at, button->mapToGlobal(at));
+        QApplication::sendEvent(button, &event);
+        QTRY_COMPARE(QToolTip::text(), QStringLiteral("オーディオのコントロール"));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

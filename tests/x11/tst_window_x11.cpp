@@ -1,4 +1,6 @@
 #include "fonts.h"
+#include "frmstart.h"
+#include "pictures.h"
 #include "testwindow.h"
 #include "twips.h"
 
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 // The real main window on an X server: a screenshot of each window size,
 // checked at a few pixels that prove the layout.
@@ -17,6 +20,7 @@ private Q_SLOTS:
     void initTestCase();
     void sizes_data();
     void sizes();
+    void splashPictureWhole();
 };
 
 namespace {
@@ -111,6 +115,34 @@ void TestWindowX11::sizes()
         QVERIFY2(anyYellowIn(shot, QRect(inShot(f, f.LSTFILE->viewport(), {0, 0}), QSize(80, 16))),
                  "the playlist's names are drawn in yellow");
     }
+}
+
+// Whatever the window manager's frame, the splash's client area is the
+// picture, pixel for pixel, with only the version label in front of it.
+void TestWindowX11::splashPictureWhole()
+{
+    auto *splash = new FRMSTART([] {});
+    splash->TIMCLOSE->stop();  // stays on its first frame
+    splash->show();
+    QVERIFY(QTest::qWaitForWindowExposed(splash));
+    QTRY_VERIFY_WITH_TIMEOUT(splash->frameGeometry().height() > splash->geometry().height(), 10000);
+    const QImage frame = pictures::load(pictures::Kind::Bitmap, 103).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(splash->size(), frame.size());
+    QTest::qWait(200);  // let the X server draw it
+    const QRect client = splash->geometry();
+    const QImage shot = splash->screen()
+                            ->grabWindow(0, client.x(), client.y(), client.width(), client.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shot.size(), frame.size());
+    const QRect label = splash->LBLVer->geometry();
+    int differing = 0;
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            if (!label.contains(x, y) && shot.pixel(x, y) != frame.pixel(x, y))
+                ++differing;
+    QCOMPARE(differing, 0);
+    splash->close();
 }
 
 QTEST_MAIN(TestWindowX11)

@@ -17,7 +17,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -164,7 +166,18 @@ void FRMFILE::connectHandlers()
 {
     connect(DrvFILE, &DriveListBox::driveChanged, this, &FRMFILE::DrvFILE_Change);
     connect(DirFILE, &DirListBox::pathChanged, this, &FRMFILE::DirFILE_Change);
-    connect(CMBPAT, &QComboBox::currentIndexChanged, this, &FRMFILE::CMBPAT_Click);
+    // Every pick lists the folder, the pattern already shown included (files
+    // may have come meanwhile). A pick of another pattern is listed by the
+    // change of entry, which comes just before the pick's own signal.
+    connect(CMBPAT, &QComboBox::currentIndexChanged, this, [this] {
+        m_patternJustListed = true;
+        QTimer::singleShot(0, this, [this] { m_patternJustListed = false; });
+        CMBPAT_Click();
+    });
+    connect(CMBPAT, &QComboBox::activated, this, [this] {
+        if (!std::exchange(m_patternJustListed, false))
+            CMBPAT_Click();
+    });
     connect(FilFILE, &QListWidget::itemDoubleClicked, this, &FRMFILE::FilFILE_DblClick);
     connect(LSTFILE, &QListWidget::itemDoubleClicked, this, &FRMFILE::LSTFILE_DblClick);
     // A click selects, and the selection is the click: the entry goes at once.
@@ -269,14 +282,17 @@ void FRMFILE::appendMainPlaylist()
 
 // Removes entry index from both lists. The full-path list never keeps a
 // selection: a selection there is a removal.
+// Qt hands the selection on to the next row; after a removal nothing is
+// selected in either list, so a second press removes nothing.
 void FRMFILE::removeEntry(int index)
 {
-    {
-        const QSignalBlocker quiet(LSTPATH);
-        delete LSTPATH->takeItem(index);
-        LSTPATH->clearSelection();
-    }
+    const QSignalBlocker quiet(LSTPATH);
+    delete LSTPATH->takeItem(index);
     delete LSTFILE->takeItem(index);
+    for (QListWidget *list : {LSTPATH, LSTFILE}) {
+        list->setCurrentRow(-1);
+        list->clearSelection();
+    }
 }
 
 void FRMFILE::LSTFILE_DblClick()

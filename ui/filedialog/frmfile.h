@@ -76,4 +76,5 @@ private:
 
     FRMZORVI &m_main;
     bool m_closing = false; // closed, waiting to be destroyed
+    bool m_patternJustListed = false; // a change of pattern listed the folder in this pick
 };

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "classiclook.h"
+
 #include <QFrame>
 #include <QLabel>
-#include <QPushButton>
 
 // The small controls the main window is built from.
 
@@ -21,12 +22,22 @@ private:
     double m_widthTwips = 0;
 };
 
-// A bevelled 3D push button.
-class SSCommand : public QPushButton
+// A bevelled 3D push button: raised in the panels' grey, sunk while pressed,
+// its caption engraved while disabled.
+class SSCommand : public ClassicButton
 {
     Q_OBJECT
 public:
     explicit SSCommand(const QString &caption, QWidget *parent = nullptr);
+};
+
+// A label whose caption is drawn whole even where the designed size is
+// narrower than the text at the designed font: squeezed across to fit.
+class FittedLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

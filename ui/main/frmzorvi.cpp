@@ -30,6 +30,7 @@ enum LabelFlag : unsigned {
     Opaque = 2,        // paints its background colour
     Centred = 4,
     RightAligned = 8,
+    Fitted = 16,       // drawn whole where the text is wider than the label
 };
 
 struct LabelDesign
@@ -46,7 +47,10 @@ struct LabelDesign
 
 QLabel *addLabel(QWidget *parent, const LabelDesign &design)
 {
-    auto *label = new QLabel(QString::fromUtf8(design.caption), parent);
+    const QString caption = QString::fromUtf8(design.caption);
+    QLabel *label = design.flags & Fitted ? new FittedLabel(caption, parent) : new QLabel(caption, parent);
+    // Paths, names and numbers are shown as written, never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(design.name));
     label->setGeometry(twips::rect(design.left, design.top, design.width, design.height));
     QPalette palette = label->palette();
@@ -181,7 +185,7 @@ void FRMZORVI::buildDisplayPanel()
     // Letter 4 lies in front, letter 0 at the back.
     for (int i = 0; i < 5; ++i) {
         const LabelDesign design{"LBLANIMU", 240 + 600 * i, 1080, i == 0 ? 372 : 252, 372,
-                             letters[i], 0, {}, kYellow, 19.5, ""};
+                             letters[i], Fitted, {}, kYellow, 19.5, ""};
         LBLANIMU[i] = addLabel(SPNMAIN, design);
         LBLANIMU[i]->setObjectName(QStringLiteral("LBLANIMU%1").arg(i));
         LBLANIMU[i]->setVisible(i == 0);
@@ -267,12 +271,10 @@ void FRMZORVI::buildKeypadPanel()
     CMDD10->setObjectName(QStringLiteral("CMDD10"));
     CMDD10->setGeometry(twips::rect(1320, 312, 372, 252));
 
-    cmdcast = new QPushButton(QStringLiteral("指定"), SPNSWI);
+    // Light grey like the panel; its two characters stand one above the other.
+    cmdcast = new ClassicButton(QStringLiteral("指定"), SPNSWI);
     cmdcast->setObjectName(QStringLiteral("cmdcast"));
     cmdcast->setGeometry(twips::rect(1700, 72, 252, 504));
-    QPalette palette = cmdcast->palette();
-    palette.setColor(QPalette::Button, kLightGrey);
-    cmdcast->setPalette(palette);
 }
 
 void FRMZORVI::buildDeveloperButtons()

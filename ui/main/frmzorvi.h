@@ -151,6 +151,7 @@ private:
     void setLetterVisible(int index, bool visible);
     void setAllLetters(bool visible);
     void setMemoryCaptions(int n, const QString &caption);
+    void setCaptionAsWritten(const QString &caption);
     void pickFromList(QListWidget *list);
     void playCurrent();
     void send(const char *command);

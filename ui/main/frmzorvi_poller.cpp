@@ -101,8 +101,8 @@ void FRMZORVI::bringToFront(poller::StatePicture picture)
 
 void FRMZORVI::TIMANI_Timer()
 {
-    setWindowTitle(LBLNUM->text() + QStringLiteral("番 -") + LBLFILE->text()
-                   + QStringLiteral(" -ZORVIPlayer"));
+    setCaptionAsWritten(LBLNUM->text() + QStringLiteral("番 -") + LBLFILE->text()
+                        + QStringLiteral(" -ZORVIPlayer"));
     if (ANIME != 1)
         return;
     if (FLASH1 <= 3) {

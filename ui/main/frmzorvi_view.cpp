@@ -188,6 +188,15 @@ void FRMZORVI::setMemoryCaptions(int n, const QString &caption)
     MNUUP[n - 1]->setText(shown);
 }
 
+// Qt reads "[*]" in a window title as the place of the modified marker and
+// drops it; doubled, it is shown as written.
+void FRMZORVI::setCaptionAsWritten(const QString &caption)
+{
+    QString title = caption;
+    title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(title);
+}
+
 void FRMZORVI::MNUSAVE_Click(int n)
 {
     if (m_prompts.messageBox(QStringLiteral("ファイルを保存します。"), Prompts::Style::YesNo,

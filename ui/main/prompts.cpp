@@ -18,6 +18,7 @@ int DialogPrompts::messageBox(const QString &text, Style style, const QString &t
 {
     QMessageBox box(m_owner);
     box.setWindowTitle(titleOrProgramName(title));
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     if (style == Style::Ok) {
         box.setStandardButtons(QMessageBox::Ok);
