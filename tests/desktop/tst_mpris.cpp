@@ -9,7 +9,9 @@
 #include "testmedia.h"
 
 #include <QDBusArgument>
+#include <QApplication>
 #include <QDBusObjectPath>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -35,6 +37,7 @@ private Q_SLOTS:
     void playPauseTogglesAndStopStops();
     void changesAreSignalled();
     void openUriPlaysTheFileAsACommandLine();
+    void aWaitingMessageBoxHoldsTheCalls();
     void secondPlayerGetsAnInstanceName();
     void withoutASessionBusThereIsNone();
 
@@ -262,6 +265,25 @@ void MprisTest::openUriPlaysTheFileAsACommandLine()
     // Anything but a local file is not opened.
     QVERIFY(call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("http://example.invalid/a.wav")}));
     QCOMPARE(m_window->module1.path(0), odd);
+}
+
+// While a message box waits for an answer the user cannot reach the
+// buttons, and neither can the desktop; a file handed over waits for the box.
+void MprisTest::aWaitingMessageBoxHoldsTheCalls()
+{
+    QDialog box(m_window.get());
+    box.setModal(true);
+    box.show();
+    QVERIFY(QApplication::activeModalWidget());
+    QVERIFY(call(kPlayer, QStringLiteral("Next")));
+    QVERIFY(call(kPlayer, QStringLiteral("OpenUri"), {fileUri(m_files[2])}));
+    QCOMPARE(m_window->LBLNUM->text(), QStringLiteral("0"));
+    QCOMPARE(m_window->module1.count(), 3);
+
+    box.close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->module1.count(), 1, 5000);
+    QCOMPARE(m_window->module1.path(0), m_files[2]);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), m_files[2], 5000);
 }
 
 void MprisTest::secondPlayerGetsAnInstanceName()
