@@ -16,10 +16,10 @@ namespace {
 constexpr int kAnswerMs = 5000;
 
 bool callRunningPlayer(const QDBusConnection &bus, const QString &interface, const QString &method,
-                       const QVariantList &arguments = {})
+    const QVariantList &arguments = {})
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(MprisService::kServiceName,
-                                                       MprisService::kObjectPath, interface, method);
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        MprisService::kServiceName, MprisService::kObjectPath, interface, method);
     call.setArguments(arguments);
     return bus.call(call, QDBus::Block, kAnswerMs).type() == QDBusMessage::ReplyMessage;
 }
@@ -51,8 +51,10 @@ QString handedOverText(const QString &commandLine)
 bool handOver(const QDBusConnection &bus, const QString &commandLine)
 {
     if (!commandLine.isEmpty()) {
-        const QString uri = QUrl::fromLocalFile(handedOverText(commandLine)).toString(QUrl::FullyEncoded);
-        if (!callRunningPlayer(bus, MprisService::kPlayerInterface, QStringLiteral("OpenUri"), {uri}))
+        const QString uri
+            = QUrl::fromLocalFile(handedOverText(commandLine)).toString(QUrl::FullyEncoded);
+        if (!callRunningPlayer(
+                bus, MprisService::kPlayerInterface, QStringLiteral("OpenUri"), {uri}))
             return false;
     }
     return callRunningPlayer(bus, MprisService::kRootInterface, QStringLiteral("Raise"));

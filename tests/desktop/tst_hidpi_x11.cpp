@@ -31,8 +31,13 @@ QImage screenshot(QWidget &window, const QString &name)
     const QRect frame = window.frameGeometry();
     const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).save(folder + u'/' + name);
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    window.screen()
+        ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(folder + u'/' + name);
+    return window.screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Where a control's top-left corner lies in the screenshot, in device pixels.
@@ -70,12 +75,12 @@ void HiDpiTest::splashShowsTheDoubleDrawing()
 {
     FRMSTART splash([] {});
     splash.setAttribute(Qt::WA_DeleteOnClose, false);
-    splash.TIMCLOSE->stop();  // keep the first frame
+    splash.TIMCLOSE->stop(); // keep the first frame
     splash.show();
     QVERIFY(QTest::qWaitForWindowExposed(&splash));
     QCOMPARE(splash.devicePixelRatio(), 2.0);
     QCOMPARE(splash.IMGS1->size(), QSize(320, 200));
-    QTest::qWait(200);  // let the X server draw the window
+    QTest::qWait(200); // let the X server draw the window
     const QImage shot = screenshot(splash, QStringLiteral("hidpi-splash.png"));
     QVERIFY(shot.width() >= 620 && shot.height() >= 400);
     const QImage doubled = pictures::load(pictures::Kind::Bitmap, 103, 2);
@@ -99,7 +104,7 @@ void HiDpiTest::mainWindowKeepsItsLayout()
     const QSize outer(twips::toPixels(5412), twips::toPixels(3500));
     QTRY_COMPARE_WITH_TIMEOUT(f.frameGeometry().size(), outer, 10000);
     QCOMPARE(f.LBLFILE->geometry(), twips::rect(960, 72, 2052, 252));
-    QTest::qWait(200);  // let the X server draw the resized window
+    QTest::qWait(200); // let the X server draw the resized window
     const QImage shot = screenshot(f, QStringLiteral("hidpi-main.png"));
     QCOMPARE(shot.size(), f.size() * 2);
     // The state picture in front, pixel for pixel from its double drawing.

@@ -8,8 +8,8 @@
 #include "settingsstore.h"
 #include "testmedia.h"
 
-#include <QDBusArgument>
 #include <QApplication>
+#include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDialog>
 #include <QLabel>
@@ -24,7 +24,8 @@ class MprisTest : public QObject
 {
     Q_OBJECT
 public Q_SLOTS:
-    void propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &);
+    void propertiesChanged(
+        const QString &interface, const QVariantMap &changed, const QStringList &);
 
 private Q_SLOTS:
     void initTestCase();
@@ -54,7 +55,7 @@ private:
     ScriptedPrompts m_prompts;
     std::unique_ptr<FRMZORVI> m_window;
     std::unique_ptr<MprisService> m_service;
-    QList<QVariantMap> m_changes;  // PropertiesChanged seen by the client
+    QList<QVariantMap> m_changes; // PropertiesChanged seen by the client
 };
 
 namespace {
@@ -80,9 +81,9 @@ void MprisTest::initTestCase()
     QVERIFY(!m_files.contains(QString()));
     QDBusConnection client = m_bus.connect(QStringLiteral("client"));
     QVERIFY(client.isConnected());
-    QVERIFY(client.connect(QString(), MprisService::kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                           QStringLiteral("PropertiesChanged"), this,
-                           SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+    QVERIFY(client.connect(QString(), MprisService::kObjectPath,
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+        this, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
 }
 
 // The window with the real device plays a three-entry playlist from entry
@@ -109,7 +110,8 @@ void MprisTest::cleanup()
     QDBusConnection::disconnectFromBus(QStringLiteral("player"));
 }
 
-void MprisTest::propertiesChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
+void MprisTest::propertiesChanged(
+    const QString &interface, const QVariantMap &changed, const QStringList &)
 {
     if (interface == kPlayer)
         m_changes << changed;
@@ -118,7 +120,7 @@ void MprisTest::propertiesChanged(const QString &interface, const QVariantMap &c
 QVariant MprisTest::player(const QString &name) const
 {
     return busProperty(m_bus.connect(QStringLiteral("client")), MprisService::kServiceName,
-                       MprisService::kObjectPath, kPlayer, name);
+        MprisService::kObjectPath, kPlayer, name);
 }
 
 QVariantMap MprisTest::metadata() const
@@ -128,10 +130,11 @@ QVariantMap MprisTest::metadata() const
 
 bool MprisTest::call(const QString &interface, const QString &method, const QVariantList &arguments)
 {
-    QDBusMessage message = QDBusMessage::createMethodCall(MprisService::kServiceName,
-                                                          MprisService::kObjectPath, interface, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(
+        MprisService::kServiceName, MprisService::kObjectPath, interface, method);
     message.setArguments(arguments);
-    return callAndWait(m_bus.connect(QStringLiteral("client")), message).type() == QDBusMessage::ReplyMessage;
+    return callAndWait(m_bus.connect(QStringLiteral("client")), message).type()
+        == QDBusMessage::ReplyMessage;
 }
 
 void MprisTest::rootInterfaceNamesThePlayer()
@@ -139,14 +142,14 @@ void MprisTest::rootInterfaceNamesThePlayer()
     const QDBusConnection client = m_bus.connect(QStringLiteral("client"));
     const auto root = [&](const char *name) {
         return busProperty(client, MprisService::kServiceName, MprisService::kObjectPath, kRoot,
-                           QString::fromLatin1(name));
+            QString::fromLatin1(name));
     };
     QCOMPARE(root("Identity").toString(), QStringLiteral("ZORVIPlayer"));
     QCOMPARE(root("DesktopEntry").toString(), QStringLiteral("zorvi"));
     QCOMPARE(root("CanQuit").toBool(), true);
     QCOMPARE(root("CanRaise").toBool(), true);
     QCOMPARE(root("HasTrackList").toBool(), false);
-    QCOMPARE(root("SupportedUriSchemes").toStringList(), QStringList{QStringLiteral("file")});
+    QCOMPARE(root("SupportedUriSchemes").toStringList(), QStringList {QStringLiteral("file")});
     const QStringList types = root("SupportedMimeTypes").toStringList();
     for (const char *type : {"audio/midi", "audio/x-wav", "video/x-msvideo"})
         QVERIFY2(types.contains(QString::fromLatin1(type)), type);
@@ -157,7 +160,7 @@ void MprisTest::playingEntryIsDescribed()
     QCOMPARE(player(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     const QVariantMap data = metadata();
     QCOMPARE(data.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
-             QStringLiteral("/org/zorvi/ZORVIPlayer/entry/0"));
+        QStringLiteral("/org/zorvi/ZORVIPlayer/entry/0"));
     QCOMPARE(data.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("first.wav"));
     QCOMPARE(data.value(QStringLiteral("xesam:url")).toString(), fileUri(m_files[0]));
     QCOMPARE(data.value(QStringLiteral("mpris:length")).toLongLong(), 20 * 1000 * 1000LL);
@@ -202,8 +205,8 @@ void MprisTest::transportCallsWorkTheWindow()
     // No seeking: the calls are accepted and change nothing.
     QVERIFY(call(kPlayer, QStringLiteral("Seek"), {qlonglong(5000000)}));
     QVERIFY(call(kPlayer, QStringLiteral("SetPosition"),
-                 {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/zorvi/ZORVIPlayer/entry/2"))),
-                  qlonglong(5000000)}));
+        {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/zorvi/ZORVIPlayer/entry/2"))),
+            qlonglong(5000000)}));
     QVERIFY(m_window->MCIZORVI->position() < 5000);
 }
 
@@ -227,19 +230,19 @@ void MprisTest::changesAreSignalled()
 {
     QVERIFY(call(kPlayer, QStringLiteral("Next")));
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_changes.cbegin(), m_changes.cend(),
-                                         [](const QVariantMap &changed) {
-                                             return changed.contains(QStringLiteral("Metadata"));
-                                         }),
-                             5000);
+                                 [](const QVariantMap &changed) {
+                                     return changed.contains(QStringLiteral("Metadata"));
+                                 }),
+        5000);
     // Pause holds only what plays: once the new entry does.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->mode(), int(mci::ModePlaying), 5000);
     QVERIFY(call(kPlayer, QStringLiteral("Pause")));
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_changes.cbegin(), m_changes.cend(),
-                                         [](const QVariantMap &changed) {
-                                             return changed.value(QStringLiteral("PlaybackStatus"))
-                                                    == QStringLiteral("Paused");
-                                         }),
-                             5000);
+                                 [](const QVariantMap &changed) {
+                                     return changed.value(QStringLiteral("PlaybackStatus"))
+                                         == QStringLiteral("Paused");
+                                 }),
+        5000);
     // Only what changed: no signal repeats a status it already told.
     int pausedTold = 0;
     for (const QVariantMap &changed : std::as_const(m_changes))
@@ -251,7 +254,8 @@ void MprisTest::changesAreSignalled()
 // one-entry playlist of a start with it on the command line, played at once.
 void MprisTest::openUriPlaysTheFileAsACommandLine()
 {
-    const QString odd = testmedia::writeWav(m_media.path(), QStringLiteral("曲 #1 100%.wav"), 20000);
+    const QString odd
+        = testmedia::writeWav(m_media.path(), QStringLiteral("曲 #1 100%.wav"), 20000);
     QVERIFY(!odd.isEmpty());
     QVERIFY(call(kPlayer, QStringLiteral("OpenUri"), {fileUri(odd)}));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), odd, 5000);
@@ -260,10 +264,12 @@ void MprisTest::openUriPlaysTheFileAsACommandLine()
     QCOMPARE(m_window->module1.name(0), QStringLiteral("ファイル指定起動"));
     QCOMPARE(m_window->LBLNUM->text(), QStringLiteral("0"));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLMODE->text(), QStringLiteral("PLAY"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(metadata().value(QStringLiteral("xesam:url")).toString(), fileUri(odd), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        metadata().value(QStringLiteral("xesam:url")).toString(), fileUri(odd), 5000);
 
     // Anything but a local file is not opened.
-    QVERIFY(call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("http://example.invalid/a.wav")}));
+    QVERIFY(
+        call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("http://example.invalid/a.wav")}));
     QCOMPARE(m_window->module1.path(0), odd);
 }
 
@@ -292,8 +298,8 @@ void MprisTest::secondPlayerGetsAnInstanceName()
     QVERIFY(!second.claimName());
     QVERIFY(second.claimInstanceName());
     QCOMPARE(second.serviceName(),
-             MprisService::kServiceName + QStringLiteral(".instance")
-                 + QString::number(QCoreApplication::applicationPid()));
+        MprisService::kServiceName + QStringLiteral(".instance")
+            + QString::number(QCoreApplication::applicationPid()));
 }
 
 void MprisTest::withoutASessionBusThereIsNone()

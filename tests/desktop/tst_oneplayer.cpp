@@ -34,7 +34,7 @@ private:
     qint64 ownerPid() const;
 
     PrivateSessionBus m_bus;
-    QDBusConnection m_client{QString()};
+    QDBusConnection m_client {QString()};
     QTemporaryDir m_work;
     QString m_first, m_second;
     std::vector<std::unique_ptr<QProcess>> m_players;
@@ -51,7 +51,7 @@ QString fileUri(const QString &path)
 bool endsWithZero(QProcess &process)
 {
     return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit
-           && process.exitCode() == 0;
+        && process.exitCode() == 0;
 }
 
 } // namespace
@@ -87,7 +87,8 @@ QProcess *OnePlayerTest::startPlayer(const QStringList &arguments, const QString
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+    environment.insert(
+        QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     if (!folder.isEmpty())
@@ -100,21 +101,24 @@ QProcess *OnePlayerTest::startPlayer(const QStringList &arguments, const QString
 
 QString OnePlayerTest::playingUri() const
 {
-    const QVariant data = busProperty(m_client, MprisService::kServiceName, MprisService::kObjectPath,
-                                      MprisService::kPlayerInterface, QStringLiteral("Metadata"));
-    return qdbus_cast<QVariantMap>(data.value<QDBusArgument>()).value(QStringLiteral("xesam:url")).toString();
+    const QVariant data = busProperty(m_client, MprisService::kServiceName,
+        MprisService::kObjectPath, MprisService::kPlayerInterface, QStringLiteral("Metadata"));
+    return qdbus_cast<QVariantMap>(data.value<QDBusArgument>())
+        .value(QStringLiteral("xesam:url"))
+        .toString();
 }
 
 QString OnePlayerTest::playbackStatus() const
 {
     return busProperty(m_client, MprisService::kServiceName, MprisService::kObjectPath,
-                       MprisService::kPlayerInterface, QStringLiteral("PlaybackStatus"))
+        MprisService::kPlayerInterface, QStringLiteral("PlaybackStatus"))
         .toString();
 }
 
 QStringList OnePlayerTest::playerNames() const
 {
-    return m_client.interface()->registeredServiceNames().value().filter(MprisService::kServiceName);
+    return m_client.interface()->registeredServiceNames().value().filter(
+        MprisService::kServiceName);
 }
 
 qint64 OnePlayerTest::ownerPid() const
@@ -135,7 +139,7 @@ void OnePlayerTest::secondStartHandsItsFileOver()
     QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_second), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(playbackStatus(), QStringLiteral("Playing"), 10000);
     QCOMPARE(first->state(), QProcess::Running);
-    QCOMPARE(playerNames(), QStringList{MprisService::kServiceName});
+    QCOMPARE(playerNames(), QStringList {MprisService::kServiceName});
     QCOMPARE(ownerPid(), first->processId());
 }
 
@@ -146,7 +150,7 @@ void OnePlayerTest::startWithoutAFileRaisesThePlayer()
     QVERIFY(endsWithZero(*startPlayer({})));
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(playingUri(), fileUri(m_first));
-    QCOMPARE(playerNames(), QStringList{MprisService::kServiceName});
+    QCOMPARE(playerNames(), QStringList {MprisService::kServiceName});
 }
 
 // A player that crashed leaves nothing behind that the next start waits on.
@@ -161,8 +165,8 @@ void OnePlayerTest::crashedPlayersNameIsTakenOver()
     QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_second), 20000);
     QCOMPARE(ownerPid(), next->processId());
     // Quit is the End command: the program ends at once, with status 0.
-    QDBusMessage quit = QDBusMessage::createMethodCall(MprisService::kServiceName, MprisService::kObjectPath,
-                                                       MprisService::kRootInterface, QStringLiteral("Quit"));
+    QDBusMessage quit = QDBusMessage::createMethodCall(MprisService::kServiceName,
+        MprisService::kObjectPath, MprisService::kRootInterface, QStringLiteral("Quit"));
     QCOMPARE(m_client.call(quit, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
     QVERIFY(endsWithZero(*next));
 }
