@@ -42,6 +42,23 @@ private:
 
 namespace {
 
+// What xdotool prints, first line only.
+QString xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.waitForFinished(10000);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).section(u'\n', 0, 0).trimmed();
+}
+
+// The window is mapped: not minimized.
+bool isShown(const QString &window)
+{
+    return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+               QStringLiteral("--name"), QStringLiteral(" -ZORVIPlayer$")})
+        == window;
+}
+
 QString fileUri(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
@@ -103,6 +120,8 @@ QString OnePlayerTest::playingUri() const
 {
     const QVariant data = busProperty(m_client, MprisService::kServiceName,
         MprisService::kObjectPath, MprisService::kPlayerInterface, QStringLiteral("Metadata"));
+    if (data.userType() != qMetaTypeId<QDBusArgument>())
+        return {}; // no player answered
     return qdbus_cast<QVariantMap>(data.value<QDBusArgument>())
         .value(QStringLiteral("xesam:url"))
         .toString();
@@ -147,7 +166,18 @@ void OnePlayerTest::startWithoutAFileRaisesThePlayer()
 {
     QProcess *first = startPlayer({m_first});
     QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_first), 20000);
+    // The main window's caption names the playing entry from the first
+    // tick of its animation on.
+    QString window;
+    QTRY_VERIFY_WITH_TIMEOUT(!(window = xdotool({QStringLiteral("search"), QStringLiteral("--name"),
+                                   QStringLiteral(" -ZORVIPlayer$")}))
+                                  .isEmpty(),
+        10000);
+    xdotool({QStringLiteral("windowminimize"), window});
+    QTRY_VERIFY_WITH_TIMEOUT(!isShown(window), 10000);
+
     QVERIFY(endsWithZero(*startPlayer({})));
+    QTRY_VERIFY_WITH_TIMEOUT(isShown(window), 10000);
     QCOMPARE(first->state(), QProcess::Running);
     QCOMPARE(playingUri(), fileUri(m_first));
     QCOMPARE(playerNames(), QStringList {MprisService::kServiceName});
