@@ -23,9 +23,10 @@ QString boolText(bool on)
 enum class Glyph { Prev, Play, Pause, Stop, Next };
 
 // The transport symbols, drawn so that they look the same with every font.
-QIcon glyphIcon(Glyph glyph)
+QPixmap glyphPixmap(Glyph glyph, int scale)
 {
-    QPixmap pixmap(16, 12);
+    QPixmap pixmap(QSize(16, 12) * scale);
+    pixmap.setDevicePixelRatio(scale);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -65,7 +66,16 @@ QIcon glyphIcon(Glyph glyph)
         painter.drawRect(QRectF(12, 1, 2, 10));
         break;
     }
-    return QIcon(pixmap);
+    return pixmap;
+}
+
+// Sharp on screens of normal and of twice the density.
+QIcon glyphIcon(Glyph glyph)
+{
+    QIcon icon;
+    for (const int scale : {1, 2})
+        icon.addPixmap(glyphPixmap(glyph, scale));
+    return icon;
 }
 
 } // namespace
@@ -80,16 +90,17 @@ MMControl::MMControl(std::unique_ptr<mci::MciDevice> device, QWidget *parent)
     struct TransportButton
     {
         const char *name;
+        Button button;
         Glyph glyph;
         const char *accessibleName;
         void (MMControl::*press)();
     };
     static const TransportButton buttons[] = {
-        {"PrevButton", Glyph::Prev, "前へ", &MMControl::pressPrev},
-        {"PlayButton", Glyph::Play, "再生", &MMControl::pressPlay},
-        {"PauseButton", Glyph::Pause, "一時停止", &MMControl::pressPause},
-        {"StopButton", Glyph::Stop, "停止", &MMControl::pressStop},
-        {"NextButton", Glyph::Next, "次へ", &MMControl::pressNext},
+        {"PrevButton", Button::Prev, Glyph::Prev, "前へ", &MMControl::pressPrev},
+        {"PlayButton", Button::Play, Glyph::Play, "再生", &MMControl::pressPlay},
+        {"PauseButton", Button::Pause, Glyph::Pause, "一時停止", &MMControl::pressPause},
+        {"StopButton", Button::Stop, Glyph::Stop, "停止", &MMControl::pressStop},
+        {"NextButton", Button::Next, Glyph::Next, "次へ", &MMControl::pressNext},
     };
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -107,6 +118,7 @@ MMControl::MMControl(std::unique_ptr<mci::MciDevice> device, QWidget *parent)
         button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QToolButton::clicked, this, design.press);
         row->addWidget(button);
+        m_buttons[size_t(design.button)] = button;
     }
 }
 
@@ -183,6 +195,21 @@ qint32 MMControl::trackLength() const
 qint32 MMControl::trackPosition() const
 {
     return m_device->trackPosition(m_track);
+}
+
+QToolButton *MMControl::buttonAt(Button which) const
+{
+    return m_buttons[size_t(which)];
+}
+
+void MMControl::press(Button which)
+{
+    buttonAt(which)->click();
+}
+
+bool MMControl::canPress(Button which) const
+{
+    return isEnabled() && buttonAt(which)->isEnabled();
 }
 
 int MMControl::widthTwips() const

@@ -3,6 +3,7 @@
 #include "mcidevice.h"
 
 #include <QWidget>
+#include <array>
 #include <memory>
 
 class QToolButton;
@@ -55,6 +56,13 @@ public:
     bool shareable() const { return m_shareable; }
     void setShareable(bool on);
 
+    // The control's own buttons, for callers outside the window (the desktop's
+    // media keys): a press runs exactly what a click on the button runs.
+    enum class Button { Prev, Play, Pause, Stop, Next };
+    void press(Button button);
+    // The button can be clicked: it and the control are enabled.
+    bool canPress(Button button) const;
+
     // The control's size in twips.
     int widthTwips() const;
     int heightTwips() const;
@@ -79,7 +87,10 @@ private:
     void pressStop();
     void pressNext();
 
+    QToolButton *buttonAt(Button which) const;
+
     std::unique_ptr<mci::MciDevice> m_device;
+    std::array<QToolButton *, 5> m_buttons{};
     QString m_deviceType;
     QString m_fileName;
     int m_timeFormat = 0;

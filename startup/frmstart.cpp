@@ -153,12 +153,12 @@ void FRMSTART::Form_Load()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + (screen.width() - twips::toPixels(kDesignWidth)) / 2,
          screen.y() + (screen.height() - twips::toPixels(kDesignHeight)) / 2);
-    setWindowIcon(QPixmap::fromImage(pictures::load(pictures::Kind::Icon, 103)));
+    setWindowIcon(pictures::icon(103));
     for (QLabel *picture : {IMGS3, IMGS2, IMGS1}) {
-        const QPixmap bitmap = QPixmap::fromImage(
-            pictures::load(pictures::Kind::Bitmap, picture->property("bitmap").toInt()));
+        const QPixmap bitmap = pictures::pixmap(pictures::Kind::Bitmap,
+                                                picture->property("bitmap").toInt(), devicePixelRatio());
         picture->setPixmap(bitmap);
-        picture->resize(bitmap.size());
+        picture->resize(bitmap.deviceIndependentSize().toSize());
     }
     // The client area is the picture, whatever the window manager's frame:
     // the designed outer size (picture + 400 twips of caption bar) would cut

@@ -6,6 +6,8 @@
 #include "frmzorvi.h"
 #include "gstreamerdevice.h"
 #include "layout.h"
+#include "mprisservice.h"
+#include "oneplayer.h"
 #include "prompts.h"
 #include "settingsstore.h"
 
@@ -78,6 +80,18 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral("2.50"));
     installFontSubstitutes();
 
+    // One player per desktop session: a player already running takes this
+    // start's file and comes to the front.
+    std::unique_ptr<MprisService> desktop;
+    if (const auto bus = oneplayer::sessionBus()) {
+        desktop = std::make_unique<MprisService>(*bus);
+        if (!desktop->claimName()) {
+            if (oneplayer::handOver(*bus, commandLine))
+                return 0;
+            desktop->claimInstanceName();
+        }
+    }
+
     SettingsStore store;
     const mci::GstDevice::Options options = deviceOptions(store);
     mci::GstDevice::preloadSoundfont(options.soundfont);
@@ -88,11 +102,14 @@ int main(int argc, char **argv)
         mainWindow = new FRMZORVI(std::make_unique<mci::GstDevice>(options), store, prompts);
         mainWindow->setAttribute(Qt::WA_DeleteOnClose);
         prompts.setOwner(mainWindow);
-        mainWindow->Form_Load(commandLine);
+        mainWindow->Form_Load(desktop ? desktop->startupCommandLine(commandLine) : commandLine);
         mainWindow->show();
+        if (desktop)
+            desktop->setWindow(mainWindow);
     });
     splash->show();
     const int result = app.exec();
+    desktop.reset();  // off the bus before the window goes
     delete mainWindow;  // after End, the window is still there
     return result;
 }

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/zorvi share/zorvi/ZORVI.HLP share/applications/zorvi.desktop \
-            share/icons/hicolor/16x16/apps/zorvi.png share/icons/hicolor/32x32/apps/zorvi.png; do
+            share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/zorvi.png; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 desktop-file-validate "$prefix/share/applications/zorvi.desktop" || fail "desktop entry invalid"

@@ -104,7 +104,14 @@ private Q_SLOTS:
     void splashSkyShadesFromBlueToMagenta();
     void onlyGlintFramesLightTheCorner_data();
     void onlyGlintFramesLightTheCorner();
+    void splashSceneShowsItsShapes_data();
     void splashSceneShowsItsShapes();
+
+    void doubledPixelArtKeepsThePixelRules_data();
+    void doubledPixelArtKeepsThePixelRules();
+    void windowIconsOfferEverySize();
+    void pixmapsFitTheDevicePixelRatio_data();
+    void pixmapsFitTheDevicePixelRatio();
 
     void bitmapAndIconNumbersAreSeparate();
     void unknownNumbersGiveNullImages_data();
@@ -259,6 +266,7 @@ void PicturesTest::programIconHoldsBothSizes()
     const QList<QSize> sizes = icon.availableSizes();
     QVERIFY(sizes.contains(QSize(32, 32)));
     QVERIFY(sizes.contains(QSize(16, 16)));
+    QVERIFY(sizes.contains(QSize(64, 64)));
     QCOMPARE(icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32),
              pictures::programIconImage(16).convertToFormat(QImage::Format_ARGB32));
     QVERIFY(pictures::programIconImage(24).isNull());
@@ -416,19 +424,23 @@ void PicturesTest::statePicturesFillTheTriangle()
     QCOMPARE(image.pixel(8, 9), stateFace);
 }
 
+// Every frame, as designed and painted at twice the size.
 void PicturesTest::splashFramesAreEightBitWithOwnPalette_data()
 {
     QTest::addColumn<int>("number");
-    for (int number = 101; number <= 103; ++number)
-        QTest::addRow("bitmap %d", number) << number;
+    QTest::addColumn<int>("scale");
+    for (const int scale : {1, 2})
+        for (int number = 101; number <= 103; ++number)
+            QTest::addRow("bitmap %d at %dx", number, scale) << number << scale;
 }
 
 void PicturesTest::splashFramesAreEightBitWithOwnPalette()
 {
     QFETCH(int, number);
-    const QImage image = pictures::load(pictures::Kind::Bitmap, number);
+    QFETCH(int, scale);
+    const QImage image = pictures::load(pictures::Kind::Bitmap, number, scale);
     QVERIFY(!image.isNull());
-    QCOMPARE(image.size(), QSize(320, 200));
+    QCOMPARE(image.size(), QSize(320, 200) * scale);
     QCOMPARE(image.format(), QImage::Format_Indexed8);
     QCOMPARE(image.colorCount(), 256);
     // A palette made for the picture, not a fixed one: its entries differ.
@@ -446,7 +458,8 @@ void PicturesTest::splashSkyShadesFromBlueToMagenta_data()
 void PicturesTest::splashSkyShadesFromBlueToMagenta()
 {
     QFETCH(int, number);
-    const QImage image = pictures::load(pictures::Kind::Bitmap, number).convertToFormat(QImage::Format_RGB32);
+    QFETCH(int, scale);
+    const QImage image = pictures::load(pictures::Kind::Bitmap, number, scale).convertToFormat(QImage::Format_RGB32);
     // Open sky: above the flag and left of the sphere at the top, left of the
     // ground patch at the bottom.
     struct Sample {
@@ -460,7 +473,8 @@ void PicturesTest::splashSkyShadesFromBlueToMagenta()
         {QRect(0, 98, 12, 6), skyRed(100.5)},
     };
     for (const Sample &sample : samples) {
-        const MeanColour mean = meanColour(image, sample.block);
+        const QRect block(sample.block.topLeft() * scale, sample.block.size() * scale);
+        const MeanColour mean = meanColour(image, block);
         const QString where = QStringLiteral("block at (%1,%2): %3,%4,%5")
                                   .arg(sample.block.x())
                                   .arg(sample.block.y())
@@ -476,18 +490,22 @@ void PicturesTest::splashSkyShadesFromBlueToMagenta()
 void PicturesTest::onlyGlintFramesLightTheCorner_data()
 {
     QTest::addColumn<int>("number");
+    QTest::addColumn<int>("scale");
     QTest::addColumn<bool>("glint");
-    QTest::newRow("bitmap 101") << 101 << true;
-    QTest::newRow("bitmap 102") << 102 << true;
-    QTest::newRow("bitmap 103") << 103 << false;
+    for (const int scale : {1, 2}) {
+        QTest::addRow("bitmap 101 at %dx", scale) << 101 << scale << true;
+        QTest::addRow("bitmap 102 at %dx", scale) << 102 << scale << true;
+        QTest::addRow("bitmap 103 at %dx", scale) << 103 << scale << false;
+    }
 }
 
 void PicturesTest::onlyGlintFramesLightTheCorner()
 {
     QFETCH(int, number);
+    QFETCH(int, scale);
     QFETCH(bool, glint);
-    const QImage image = pictures::load(pictures::Kind::Bitmap, number).convertToFormat(QImage::Format_RGB32);
-    const MeanColour corner = meanColour(image, QRect(314, 0, 6, 6));
+    const QImage image = pictures::load(pictures::Kind::Bitmap, number, scale).convertToFormat(QImage::Format_RGB32);
+    const MeanColour corner = meanColour(image, QRect(314 * scale, 0, 6 * scale, 6 * scale));
     if (glint) {
         QVERIFY2(corner.red > 235 && corner.green > 235 && corner.blue > 235,
                  qPrintable(QStringLiteral("%1,%2,%3").arg(corner.red).arg(corner.green).arg(corner.blue)));
@@ -497,14 +515,25 @@ void PicturesTest::onlyGlintFramesLightTheCorner()
     }
 }
 
+void PicturesTest::splashSceneShowsItsShapes_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("1x") << 1;
+    QTest::newRow("2x") << 2;
+}
+
 void PicturesTest::splashSceneShowsItsShapes()
 {
-    const QImage image = pictures::load(pictures::Kind::Bitmap, 103).convertToFormat(QImage::Format_RGB32);
+    QFETCH(int, scale);
+    const QImage image = pictures::load(pictures::Kind::Bitmap, 103, scale).convertToFormat(QImage::Format_RGB32);
     const auto near = [](QRgb pixel, QRgb expected) {
         return std::abs(qRed(pixel) - qRed(expected)) <= 8 && std::abs(qGreen(pixel) - qGreen(expected)) <= 8
                && std::abs(qBlue(pixel) - qBlue(expected)) <= 8;
     };
-    const auto check = [&](int x, int y, QRgb expected, const char *what) {
+    const auto check = [&](int designX, int designY, QRgb expected, const char *what) {
+        // The middle of the design pixel at the picture's scale.
+        const int x = designX * scale + scale / 2;
+        const int y = designY * scale + scale / 2;
         QVERIFY2(near(image.pixel(x, y), expected),
                  qPrintable(QStringLiteral("%1 at (%2,%3) is %4")
                                 .arg(QLatin1String(what))
@@ -518,6 +547,84 @@ void PicturesTest::splashSceneShowsItsShapes()
     check(282, 108, qRgb(212, 228, 252), "sphere's right side");
     check(60, 85, qRgb(255, 255, 255), "flag below the word");
     check(206, 182, qRgb(252, 244, 176), "ribbon");
+}
+
+void PicturesTest::doubledPixelArtKeepsThePixelRules_data()
+{
+    QTest::addColumn<QImage>("design");
+    QTest::addColumn<QImage>("doubled");
+    QTest::addColumn<bool>("icon");
+    for (int number = 101; number <= 105; ++number)
+        QTest::addRow("icon %d", number) << pictures::load(pictures::Kind::Icon, number)
+                                         << pictures::load(pictures::Kind::Icon, number, 2) << true;
+    QTest::newRow("program icon") << pictures::programIconImage(32) << pictures::programIconImage(64) << true;
+    const std::pair<const char *, pictures::State> states[] = {
+        {"PlNo", pictures::State::PlNo}, {"PlIng", pictures::State::PlIng}, {"PlRe", pictures::State::PlRe}};
+    for (const auto &[name, state] : states)
+        QTest::newRow(name) << pictures::statePicture(state) << pictures::statePicture(state, 2) << false;
+}
+
+// At twice the size every pixel rule holds with its sizes doubled: each
+// pixel of the design is a 2 x 2 square of the same colour, the corners'
+// transparency included, in the same kind of image.
+void PicturesTest::doubledPixelArtKeepsThePixelRules()
+{
+    QFETCH(QImage, design);
+    QFETCH(QImage, doubled);
+    QFETCH(bool, icon);
+    QVERIFY(!design.isNull());
+    QVERIFY(!doubled.isNull());
+    QCOMPARE(doubled.size(), design.size() * 2);
+    QCOMPARE(doubled.format(), design.format());
+    if (icon)
+        QVERIFY(doubled.colorCount() <= 17);
+    const QImage small = design.convertToFormat(QImage::Format_ARGB32);
+    const QImage large = doubled.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            QVERIFY2(large.pixel(x, y) == small.pixel(x / 2, y / 2),
+                     qPrintable(QStringLiteral("(%1,%2) is %3").arg(x).arg(y).arg(rgbText(large.pixel(x, y)))));
+    // The 2-pixel outline and the 2 x 2 transparent corners, spelt out.
+    if (icon) {
+        QCOMPARE(qAlpha(large.pixel(1, 1)), 0);
+        QCOMPARE(large.pixel(2, 0), black);
+        QCOMPARE(large.pixel(2, 1), black);
+        QCOMPARE(large.pixel(2, 2), white);
+    }
+}
+
+void PicturesTest::windowIconsOfferEverySize()
+{
+    const QList<QSize> sizes = pictures::icon(103).availableSizes();
+    QVERIFY(sizes.contains(QSize(32, 32)));
+    QVERIFY(sizes.contains(QSize(64, 64)));
+    QCOMPARE(pictures::icon(103).pixmap(QSize(32, 32), 2.0).toImage().convertToFormat(QImage::Format_ARGB32),
+             pictures::load(pictures::Kind::Icon, 103, 2).convertToFormat(QImage::Format_ARGB32));
+}
+
+void PicturesTest::pixmapsFitTheDevicePixelRatio_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("1") << 1.0 << 1;
+    QTest::newRow("1.5") << 1.5 << 2;
+    QTest::newRow("2") << 2.0 << 2;
+}
+
+// On a screen of twice the density the windows get the pictures drawn at
+// twice the size, at their designed size in device-independent pixels.
+void PicturesTest::pixmapsFitTheDevicePixelRatio()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(int, scale);
+    const QPixmap splash = pictures::pixmap(pictures::Kind::Bitmap, 101, ratio);
+    QCOMPARE(splash.devicePixelRatio(), qreal(scale));
+    QCOMPARE(splash.deviceIndependentSize(), QSizeF(320, 200));
+    QCOMPARE(splash.toImage().convertToFormat(QImage::Format_RGB32),
+             pictures::load(pictures::Kind::Bitmap, 101, scale).convertToFormat(QImage::Format_RGB32));
+    const QPixmap state = pictures::statePixmap(pictures::State::PlIng, ratio);
+    QCOMPARE(state.devicePixelRatio(), qreal(scale));
+    QCOMPARE(state.deviceIndependentSize(), QSizeF(33, 21));
 }
 
 void PicturesTest::bitmapAndIconNumbersAreSeparate()
@@ -534,20 +641,24 @@ void PicturesTest::unknownNumbersGiveNullImages_data()
 {
     QTest::addColumn<pictures::Kind>("kind");
     QTest::addColumn<int>("number");
-    QTest::newRow("icon 100") << pictures::Kind::Icon << 100;
-    QTest::newRow("icon 106") << pictures::Kind::Icon << 106;
-    QTest::newRow("icon 0") << pictures::Kind::Icon << 0;
-    QTest::newRow("icon -101") << pictures::Kind::Icon << -101;
-    QTest::newRow("bitmap 100") << pictures::Kind::Bitmap << 100;
-    QTest::newRow("bitmap 104") << pictures::Kind::Bitmap << 104;
-    QTest::newRow("bitmap 105") << pictures::Kind::Bitmap << 105;
+    QTest::addColumn<int>("scale");
+    QTest::newRow("icon 100") << pictures::Kind::Icon << 100 << 1;
+    QTest::newRow("icon 106") << pictures::Kind::Icon << 106 << 1;
+    QTest::newRow("icon 0") << pictures::Kind::Icon << 0 << 1;
+    QTest::newRow("icon -101") << pictures::Kind::Icon << -101 << 1;
+    QTest::newRow("bitmap 100") << pictures::Kind::Bitmap << 100 << 1;
+    QTest::newRow("bitmap 104") << pictures::Kind::Bitmap << 104 << 1;
+    QTest::newRow("bitmap 105") << pictures::Kind::Bitmap << 105 << 1;
+    QTest::newRow("icon 101 at scale 3") << pictures::Kind::Icon << 101 << 3;
+    QTest::newRow("bitmap 101 at scale 0") << pictures::Kind::Bitmap << 101 << 0;
 }
 
 void PicturesTest::unknownNumbersGiveNullImages()
 {
     QFETCH(pictures::Kind, kind);
     QFETCH(int, number);
-    QVERIFY(pictures::load(kind, number).isNull());
+    QFETCH(int, scale);
+    QVERIFY(pictures::load(kind, number, scale).isNull());
 }
 
 QTEST_MAIN(PicturesTest)

@@ -2,7 +2,12 @@
 # Runs a program on a virtual X server of its own with a window manager, so
 # that its windows get real frames and title bars as on a desktop. The
 # program starts once the window manager has announced itself (10 s at most).
-exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+# It gets a desktop session of its own, without the session bus of the
+# desktop the tests run from, so that its player never meets another one.
+unset DBUS_SESSION_BUS_ADDRESS
+XDG_RUNTIME_DIR=$(mktemp -d)
+export XDG_RUNTIME_DIR
+xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
     openbox --sm-disable >/dev/null 2>&1 &
     wm=$!
     for _ in $(seq 100); do
@@ -13,3 +18,6 @@ exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
     rc=$?
     kill $wm 2>/dev/null
     exit $rc' with-window-manager "$@"
+rc=$?
+rm -rf "$XDG_RUNTIME_DIR"
+exit $rc

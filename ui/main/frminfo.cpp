@@ -80,7 +80,11 @@ FRMINFO::FRMINFO(FRMZORVI &main) : QDialog(&main)
     IMGICO->setObjectName(QStringLiteral("IMGICO"));
     IMGICO->setGeometry(twips::rect(120, 120, 480, 480));
     IMGICO->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    IMGICO->setPixmap(QPixmap::fromImage(pictures::programIconImage(32)));
+    // The 32 px image, or on a screen of twice the density the 64 px one.
+    const int scale = devicePixelRatio() > 1 ? 2 : 1;
+    QPixmap icon = QPixmap::fromImage(pictures::programIconImage(32 * scale));
+    icon.setDevicePixelRatio(scale);
+    IMGICO->setPixmap(icon);
 
     // Transparent: no background of its own, the window shows through.
     LBLCINFO = addLabel(this, "LBLCINFO", twips::rect(600, 120, 2532, 372),

@@ -219,7 +219,7 @@ void FRMZORVI::buildTransportPanel(std::unique_ptr<mci::MciDevice> device)
         auto *picture = new PictureBox(SPNCONTROL);
         picture->setObjectName(QString::fromLatin1(design.name));
         picture->setGeometry(twips::rect(design.left, 75, 495, 315));
-        picture->setPixmap(QPixmap::fromImage(pictures::statePicture(design.state)));
+        picture->setPixmap(pictures::statePixmap(design.state, devicePixelRatio()));
         picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         this->*design.member = picture;
     }

@@ -38,6 +38,9 @@ public:
     // The load step: restores the stored settings, names the memory entries
     // and takes the command-line text (or the start-up memory) as playlist.
     void Form_Load(const QString &commandLine);
+    // A file handed over by a later start of the program: it becomes the
+    // one-entry playlist of a start with this command line, opened and played.
+    void takeCommandLine(const QString &commandLine);
 
     QAction *action(const QString &name) const { return m_actions.value(name); }
     SettingsStore &store() const { return m_store; }

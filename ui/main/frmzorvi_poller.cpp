@@ -86,7 +86,7 @@ void FRMZORVI::setWindowIconNumber(int number)
     if (number == m_iconNumber)
         return;
     m_iconNumber = number;
-    setWindowIcon(QPixmap::fromImage(pictures::load(pictures::Kind::Icon, number)));
+    setWindowIcon(pictures::icon(number));
 }
 
 void FRMZORVI::bringToFront(poller::StatePicture picture)

@@ -32,6 +32,9 @@ constexpr WindowSize kSmall{"SMALL", 3264, 1296};
 constexpr WindowSize kNormal{"NOMAL", 3264, 3500};
 constexpr WindowSize kBig{"BIG", 5412, 3500};
 
+// The display name of a path given on the command line.
+const QString kCommandLineName = QStringLiteral("ファイル指定起動");
+
 } // namespace
 
 void FRMZORVI::Form_Load(const QString &commandLine)
@@ -53,7 +56,7 @@ void FRMZORVI::Form_Load(const QString &commandLine)
 
     if (!commandLine.isEmpty()) {
         // Taken whole: no trimming, no quotes removed, no splitting at spaces.
-        module1.appendEntry(commandLine, QStringLiteral("ファイル指定起動"));
+        module1.appendEntry(commandLine, kCommandLineName);
     } else {
         const QString num = m_store.read(layout::kRegZorviStart, layout::kStart, layout::kNum,
                                          layout::kNoStartupMemory);
@@ -65,6 +68,19 @@ void FRMZORVI::Form_Load(const QString &commandLine)
         setStartupChecks(memory);
         module1.MLOADLIST(memory);
     }
+    module1.MAUTOSTART();
+}
+
+void FRMZORVI::takeCommandLine(const QString &commandLine)
+{
+    // Nothing of the old playlist moves on or reloads over the new one.
+    DONEMODE = false;
+    module1.LOADFLAG = 0;
+    module1.MCHANGE();
+    module1.clearPlaylist();
+    module1.appendEntry(commandLine, kCommandLineName);
+    LBLGROUP->clear();
+    LBLNUM->setText(QStringLiteral("0"));
     module1.MAUTOSTART();
 }
 

@@ -87,6 +87,17 @@ QImage hollowPlayIcon()
     return image;
 }
 
+QImage programIcon48()
+{
+    ButtonFrame frame;
+    frame.size = QSize(48, 48);
+    frame.bevelWidth = 3;
+    QImage image = drawButton(frame);
+    constexpr PixelTriangle triangle{PixelTriangle::Pointing::Right, 9, 11, 37, 40};
+    fillTriangle(image, triangle, colour::black);
+    return image;
+}
+
 QImage smallProgramIcon()
 {
     ButtonFrame frame;

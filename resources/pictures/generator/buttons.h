@@ -15,6 +15,11 @@ QImage greenPlayIcon();  // the same triangle lit green
 QImage stopIcon();       // black square pressed into the face
 QImage hollowPlayIcon(); // the green triangle's outline alone
 
+// The large program icon drawn at 48 x 48 for the desktop's icon theme,
+// where doubling does not reach: a 3-pixel bevel and the triangle at one and
+// a half times its size.
+QImage programIcon48();
+
 // 16 x 16 program icon: the outline of a triangle pointing down.
 QImage smallProgramIcon();
 

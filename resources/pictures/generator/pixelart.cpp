@@ -65,6 +65,15 @@ QImage drawButton(const ButtonFrame &frame)
     return image;
 }
 
+QImage scaledUp(const QImage &image, int factor)
+{
+    QImage large(image.size() * factor, image.format());
+    for (int y = 0; y < large.height(); ++y)
+        for (int x = 0; x < large.width(); ++x)
+            large.setPixel(x, y, image.pixel(x / factor, y / factor));
+    return large;
+}
+
 void drawBevelRing(QImage &image, const QRect &rect, QRgb topLeft, QRgb bottomRight)
 {
     const int left = rect.left() - 1;

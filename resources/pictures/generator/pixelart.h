@@ -98,6 +98,10 @@ void fillTriangle(QImage &image, const PixelTriangle &triangle, QRgb fill);
 // the tip takes the colour of the last side.
 void drawTriangleEdges(QImage &image, const PixelTriangle &triangle, const TriangleEdges &edges);
 
+// The image drawn `factor` times as large: every pixel becomes a square of
+// factor x factor pixels, so every pixel rule holds at the larger scale.
+QImage scaledUp(const QImage &image, int factor);
+
 // The image as Indexed8 on the sixteen standard colours plus one transparent
 // entry. Stops the generator if a pixel holds any other colour: that is a
 // drawing fault, not something to round away.

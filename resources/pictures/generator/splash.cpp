@@ -418,11 +418,12 @@ void paintGlint(QPainter &painter, Glint glint)
 
 } // namespace
 
-QImage drawScene(Glint glint)
+QImage drawScene(Glint glint, int scale)
 {
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage image(width * scale, height * scale, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
 
     paintSky(painter);
     paintGround(painter);

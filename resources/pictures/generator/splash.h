@@ -16,7 +16,8 @@ enum class Glint {
 inline constexpr int width = 320;
 inline constexpr int height = 200;
 
-// The scene in full colour (RGB32), before it is reduced to a palette.
-QImage drawScene(Glint glint);
+// The scene in full colour (RGB32), before it is reduced to a palette;
+// `scale` 2 draws it at twice the size for screens of twice the density.
+QImage drawScene(Glint glint, int scale = 1);
 
 } // namespace splash
