@@ -601,6 +601,15 @@ void TestGstDevice::badMediaFailCleanly_data()
             << testmedia::writeBytes(dir, QString::fromLatin1(name) + QStringLiteral(".cue"), cue)
             << int(mci::ErrNoCdDrive);
     }
+    // Found by tools/fuzz.sh: libcdio takes the third track's garbled index
+    // for a start before the second track's.
+    testmedia::writeBytes(dir, QStringLiteral("fuzzed.bin"), QByteArray(2352 * 75 * 4, '\0'));
+    QTest::newRow("cd table, garbled index")
+        << QStringLiteral("CDAudio") << QString()
+        << testmedia::writeBytes(dir, QStringLiteral("fuzzed.cue"),
+                                 "FILE \"fuzzed.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n  TRACK 03 AUDIO\n    INDEX 0\xb1 00:03:00\n")
+        << int(mci::ErrNoCdDrive);
 }
 
 // Each fails at OPEN with Error set and leaves the device closed, and the
