@@ -11,6 +11,7 @@
 using mci::gst::ProgramChoice;
 using mci::gst::readSmf;
 using mci::gst::standardMidiFile;
+using testmedia::littleEndian;
 
 using Programs = std::vector<ProgramChoice>;
 Q_DECLARE_METATYPE(Programs)
@@ -37,14 +38,6 @@ QByteArray header(int format, int tracks, int division, int length = 6)
 {
     return "MThd" + bigEndian(quint32(length), 4) + bigEndian(quint32(format), 2) + bigEndian(quint32(tracks), 2)
         + bigEndian(quint32(division), 2) + QByteArray(length - 6, '\0');
-}
-
-QByteArray littleEndian(quint32 value, int size)
-{
-    QByteArray out;
-    for (int i = 0; i < size; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-    return out;
 }
 
 QByteArray riff(const QByteArray &form, const QByteArray &chunks, qint64 sizeOffset = 0)

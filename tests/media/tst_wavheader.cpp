@@ -7,16 +7,9 @@
 #include <QTest>
 
 using mci::gst::readWaveHeader;
+using testmedia::littleEndian;
 
 namespace {
-
-QByteArray littleEndian(quint32 value, int size)
-{
-    QByteArray out;
-    for (int i = 0; i < size; ++i)
-        out.append(char((value >> (8 * i)) & 0xff));
-    return out;
-}
 
 QByteArray chunk(const QByteArray &type, const QByteArray &body, qint64 sizeOffset = 0)
 {
