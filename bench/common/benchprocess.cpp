@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -186,11 +187,17 @@ std::optional<double> Child::waitFor(const std::string &needle, double deadlineM
 
 void Child::drainUntil(double deadlineMs)
 {
-    while (nextLine(deadlineMs)) {
+    for (;;) {
+        readThreadRunTimes();
+        const double stepEnd = std::min(deadlineMs, nowMs() + 100);
+        while (nextLine(stepEnd)) {
+        }
+        const double left = stepEnd - nowMs();
+        if (left > 0)
+            usleep(useconds_t(left * 1000));
+        if (nowMs() >= deadlineMs)
+            return;
     }
-    const double left = deadlineMs - nowMs();
-    if (left > 0)
-        usleep(useconds_t(left * 1000));
 }
 
 double Child::cpuSeconds() const
@@ -202,18 +209,26 @@ double Child::cpuSeconds() const
     return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
 }
 
-double Child::threadRunSeconds() const
+void Child::readThreadRunTimes()
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_pid));
-    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (m_pid <= 0 || threads.isEmpty())
-        return -1;
-    qint64 ns = 0;
-    for (const QString &thread : threads) {
+    for (const QString &thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
         if (schedstat.open(QIODevice::ReadOnly))  // a thread may end meanwhile
-            ns += schedstat.readAll().split(' ').value(0).toLongLong();
+            m_threadRunNs[thread] = schedstat.readAll().split(' ').value(0).toLongLong();
     }
+}
+
+double Child::threadRunSeconds()
+{
+    if (m_pid <= 0)
+        return -1;
+    readThreadRunTimes();
+    if (m_threadRunNs.empty())
+        return -1;
+    qint64 ns = 0;
+    for (const auto &[thread, runNs] : m_threadRunNs)
+        ns += runNs;
     return double(ns) / 1e9;
 }
 

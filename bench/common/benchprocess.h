@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -52,9 +53,11 @@ public:
 
     // Processor seconds of the whole process so far (ns resolution).
     double cpuSeconds() const;
-    // The scheduler's run time of the threads now alive, added up
-    // (/proc/PID/task/*/schedstat, in ns); -1 if unknown.
-    double threadRunSeconds() const;
+    // The scheduler's run time of every thread seen so far, added up
+    // (/proc/PID/task/*/schedstat, in ns): a thread that has ended counts
+    // with its last reading, so the sum never goes back (drainUntil reads
+    // them every 100 ms); -1 if unknown.
+    double threadRunSeconds();
     // The peak resident set so far (VmHWM), in kB; -1 if unknown.
     long peakRssKb() const;
 
@@ -78,7 +81,10 @@ private:
     bool fillBuffer(double deadlineMs);
     void reap(bool block);
 
+    void readThreadRunTimes();
+
     pid_t m_pid = -1;
+    std::map<QString, qint64> m_threadRunNs;  // by thread id
     int m_fd = -1;
     double m_startedAt = 0;
     double m_exitedAt = 0;

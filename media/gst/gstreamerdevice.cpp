@@ -722,8 +722,9 @@ void GstDevice::joinOutput(Medium &medium)
 {
     GstElement *pipeline = medium.pipeline.get();
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), m_output->clock());
-    gst_pipeline_set_delay(GST_PIPELINE(pipeline), m_output->lead() + kStartMargin);
     medium.feed->release();
+    m_output->wakeFromStandby();
+    gst_pipeline_set_delay(GST_PIPELINE(pipeline), m_output->lead() + kStartMargin);
 }
 
 // Back to the start of the medium (of the track, for CD: in the source's

@@ -27,6 +27,9 @@ constexpr gint64 kServerPeriodUs = 10000;
 // one chunk, should the sink's clock stop.
 constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 6 / 1000;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
+// Long enough that the change from one entry to the next (the end heard,
+// the next one opened and played) never finds the output in standby.
+constexpr auto kStandbyAfter = std::chrono::seconds(1);
 
 ElementPtr fakeAudioSink()
 {
@@ -117,8 +120,54 @@ bool SoundOutput::start(ElementPtr sink)
         return false;
     }
     m_clock.reset(gst_pipeline_get_clock(GST_PIPELINE(m_pipeline.get())));
+    if (!m_clock)
+        return false;
+    // Every medium keeps this clock, so the pipeline must keep it too when
+    // it plays again after a standby.
+    gst_pipeline_use_clock(GST_PIPELINE(m_pipeline.get()), m_clock.get());
     m_baseTime = gst_element_get_base_time(m_pipeline.get());
-    return bool(m_clock);
+    return true;
+}
+
+bool SoundOutput::inStandby() const
+{
+    std::lock_guard lock(m_standbyMutex);
+    return m_standby;
+}
+
+// Asked for by the pump; a feed released meanwhile keeps the output playing.
+void SoundOutput::enterStandby()
+{
+    std::lock_guard lock(m_standbyMutex);
+    if (m_standby || anyFeedNeedsOutput())
+        return;
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE)
+        m_standby = true;
+}
+
+// The running time goes on from the first chunk the pump writes now, so
+// that the output's time line (and every held medium's place on it) stays
+// as it was.
+void SoundOutput::wakeFromStandby()
+{
+    std::lock_guard lock(m_standbyMutex);
+    if (!m_standby)
+        return;
+    GstElement *pipeline = m_pipeline.get();
+    const GstClockTime resumeAt = gst_util_uint64_scale_int(guint64(m_nextFrame.load()), GST_SECOND, kRate);
+    gst_element_set_state(pipeline, GST_STATE_PAUSED);
+    gst_element_get_state(pipeline, nullptr, nullptr, kStartPatience);
+    gst_element_set_start_time(pipeline, resumeAt);
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    gst_element_get_state(pipeline, nullptr, nullptr, kStartPatience);
+    m_baseTime = gst_element_get_base_time(pipeline);
+    m_standby = false;
+}
+
+bool SoundOutput::anyFeedNeedsOutput()
+{
+    const std::vector<std::shared_ptr<SoundFeed>> feeds = liveFeeds();
+    return std::any_of(feeds.begin(), feeds.end(), [](const auto &feed) { return feed->needsOutput(); });
 }
 
 GstClockTime SoundOutput::lead() const
@@ -175,13 +224,16 @@ void SoundOutput::waitWhileIdle()
     for (;;) {
         const gint64 heard = heardFrame();
         gint64 wakeAt = m_nextFrame.load() - kIdleLeadFrames;
+        bool needed = false;
         for (const std::shared_ptr<SoundFeed> &feed : liveFeeds()) {
             feed->noteHeard(heard);
             if (feed->hasQueued())
                 return;
             if (const std::optional<gint64> end = feed->endToHear())
                 wakeAt = std::min(wakeAt, *end);
+            needed = needed || feed->needsOutput();
         }
+        noteWhetherNeeded(needed);
         if (wakeAt <= heard)
             return;
         const auto waitUs = std::chrono::microseconds(gst_util_uint64_scale_int(guint64(wakeAt - heard), 1000000, kRate));
@@ -193,6 +245,24 @@ void SoundOutput::waitWhileIdle()
                 return;
         }
     }
+}
+
+// A second without a feed that needs the output puts it in standby, from a
+// thread of GStreamer's own: the pump runs on the output's streaming
+// thread, which the state change stops.
+void SoundOutput::noteWhetherNeeded(bool needed)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (needed || !m_unneededSince) {
+        m_unneededSince = needed ? std::nullopt : std::optional(now);
+        return;
+    }
+    if (now - *m_unneededSince < kStandbyAfter)
+        return;
+    m_unneededSince.reset();
+    gst_element_call_async(
+        m_pipeline.get(), [](GstElement *, gpointer self) { static_cast<SoundOutput *>(self)->enterStandby(); },
+        this, nullptr);
 }
 
 // The next 10 ms of the stream: every feed's sound due then, silence elsewhere.
@@ -410,6 +480,12 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
     }
     m_room.notify_all();
     noteHeardLocked(heard);
+}
+
+bool SoundFeed::needsOutput()
+{
+    std::lock_guard lock(m_mutex);
+    return !m_held && !m_interrupted && !(m_ended && m_endPosted);
 }
 
 bool SoundFeed::hasQueued()

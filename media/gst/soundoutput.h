@@ -6,6 +6,7 @@
 #include <gst/app/gstappsrc.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,15 @@ class SoundFeed;
 // base time is B is placed at the output's running time B + r - outputBase,
 // which the sink plays when its clock reaches B + r: the same moment the
 // medium's pictures are shown.
+//
+// Standby: once no feed has needed the output for a second (nothing plays,
+// nothing is left to hear), the output pipeline goes back to READY. That
+// closes the stream at the sound server (the connection to the server
+// stays: the sink keeps it until NULL) and stops the pump, so that a paused
+// or stopped player wakes nobody. The next play wakes the output first; its
+// running time goes on from where it stood, so the time line above holds.
+// (Pausing instead would cork the stream, and pulsesink's clock has been
+// seen to jump far ahead after an uncork, and a clock never goes back.)
 class SoundOutput
 {
 public:
@@ -44,13 +54,17 @@ public:
     ~SoundOutput();
 
     GstClock *clock() const { return m_clock.get(); }
-    GstClockTime baseTime() const { return m_baseTime; }
+    GstClockTime baseTime() const { return m_baseTime.load(); }
     // How far ahead of what is heard the output has already written: a
     // medium that starts now must place its first sound at least this far
     // ahead to be heard whole.
     GstClockTime lead() const;
 
     void add(const std::shared_ptr<SoundFeed> &feed);
+    // Before a medium plays, with its feed released: out of standby, should
+    // the output be in it. On the user-interface thread.
+    void wakeFromStandby();
+    bool inStandby() const;
     // A feed has new sound: the pump, should it be waiting, writes it now.
     void wake();
 
@@ -69,16 +83,22 @@ private:
     static void onNeedData(GstAppSrc *src, guint length, gpointer self);
     std::vector<std::shared_ptr<SoundFeed>> liveFeeds();
     void waitWhileIdle();
+    bool anyFeedNeedsOutput();
+    void noteWhetherNeeded(bool needed);
+    void enterStandby();
     void pushNextChunk(GstAppSrc *src);
 
     PipelinePtr m_pipeline;
     std::unique_ptr<GstClock, ClockUnref> m_clock;
-    GstClockTime m_baseTime = 0;
+    std::atomic<GstClockTime> m_baseTime{0};
     std::atomic<gint64> m_nextFrame{0};
     std::mutex m_mutex;  // guards m_feeds and m_woken
     std::condition_variable m_wakeUp;
     bool m_woken = false;
     std::vector<std::weak_ptr<SoundFeed>> m_feeds;
+    mutable std::mutex m_standbyMutex;  // guards the pipeline's state changes
+    bool m_standby = false;
+    std::optional<std::chrono::steady_clock::time_point> m_unneededSince;  // the pump's own
 };
 
 // One medium's sound on its way to the output. The medium's appsink calls
@@ -116,6 +136,8 @@ public:
     // Whether sound waits to be mixed; when the medium's end is still to be
     // heard, the output frame where it is.
     bool hasQueued();
+    // Playing with sound still to come, or sound or the end still to hear.
+    bool needsOutput();
     std::optional<gint64> endToHear();
     void noteHeard(gint64 heard);
 

@@ -5,6 +5,7 @@
 
 #include "gstreamerdevice.h"
 #include "mcierrors.h"
+#include "soundoutput.h"
 #include "soundserver.h"
 #include "testmedia.h"
 
@@ -38,6 +39,7 @@ private Q_SLOTS:
     void initTestCase();
     void everyEntryIsHeard();
     void nothingOfAStoppedEntryFollows();
+    void pauseSilencesAndPlayResumes_data();
     void pauseSilencesAndPlayResumes();
 
 private:
@@ -130,9 +132,19 @@ void TestHeardSound::nothingOfAStoppedEntryFollows()
              qPrintable(QStringLiteral("sound %1 ms after STOP").arg((last - stoppedAt) / kPerMs)));
 }
 
-// PAUSE silences the entry; PLAY brings it back, and it plays to its end.
+void TestHeardSound::pauseSilencesAndPlayResumes_data()
+{
+    QTest::addColumn<bool>("untilStandby");
+    QTest::newRow("short pause") << false;
+    // A longer pause corks the output at the server; the play wakes it.
+    QTest::newRow("pause until the output stands by") << true;
+}
+
+// PAUSE silences the entry; PLAY brings it back, and the rest of it is heard
+// to its end.
 void TestHeardSound::pauseSilencesAndPlayResumes()
 {
+    QFETCH(bool, untilStandby);
     auto device = makeDevice();
     QSignalSpy ended(device.get(), &mci::MciDevice::playEnded);
     QCOMPARE(device->open(QStringLiteral("WAVEAUDIO"), m_longWav), int(mci::NoError));
@@ -143,13 +155,21 @@ void TestHeardSound::pauseSilencesAndPlayResumes()
     waitForRecording(pausedAt + 700 * kPerMs);
     std::vector<float> heard = m_recording.samples(0, pausedAt + 700 * kPerMs);
     QCOMPARE(testmedia::lastLoud(heard, pausedAt + 300 * kPerMs, qint64(heard.size()), kLoud), qint64(-1));
+    const std::shared_ptr<mci::gst::SoundOutput> output = mci::gst::SoundOutput::shared(false);
+    if (untilStandby)
+        QTRY_VERIFY_WITH_TIMEOUT(output->inStandby(), kPatienceMs);
+    const int restMs = device->length() - device->position();
 
     const qint64 resumedAt = m_recording.size();
     QCOMPARE(device->play(), int(mci::NoError));
+    QVERIFY(!output->inStandby());
     QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kPatienceMs);
     waitForRecording(m_recording.size() + 100 * kPerMs);
     heard = m_recording.samples();
-    QVERIFY(testmedia::firstLoud(heard, resumedAt, qint64(heard.size()), kLoud) >= 0);
+    int loudMs = 0;
+    for (qint64 ms = resumedAt; ms + kPerMs <= qint64(heard.size()); ms += kPerMs)
+        loudMs += testmedia::firstLoud(heard, ms, ms + kPerMs, kLoud) >= 0 ? 1 : 0;
+    QVERIFY2(loudMs >= restMs * 3 / 4, qPrintable(QStringLiteral("%1 ms loud of %2 ms").arg(loudMs).arg(restMs)));
 }
 
 QTEST_MAIN(TestHeardSound)
