@@ -12,6 +12,9 @@ namespace mci::gst {
 namespace {
 
 constexpr gint64 kChunkFrames = SoundOutput::kRate / 100;  // the pump's step: 10 ms
+// Its step while no feed has sound: small, so that what is written ahead of
+// what is heard, and with it the pause before a new entry, stays short.
+constexpr gint64 kIdleChunkFrames = SoundOutput::kRate / 500;
 constexpr gsize kFrameBytes = sizeof(float) * SoundOutput::kChannels;
 // What a feed may hold ahead of the pump: enough to ride out a busy moment
 // of the medium's streaming thread, little enough to drop on a pause.
@@ -25,7 +28,7 @@ constexpr gint64 kServerPeriodUs = 10000;
 // far ahead of what is heard, so that a new entry's sound does not queue
 // behind the server's whole buffer of silence; it never waits longer than
 // one chunk, should the sink's clock stop.
-constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 6 / 1000;
+constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 4 / 1000;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 // Long enough that the change from one entry to the next (the end heard,
 // the next one opened and played) never finds the output in standby.
@@ -200,8 +203,7 @@ void SoundOutput::wake()
 void SoundOutput::onNeedData(GstAppSrc *src, guint, gpointer self)
 {
     auto *output = static_cast<SoundOutput *>(self);
-    output->waitWhileIdle();
-    output->pushNextChunk(src);
+    output->pushNextChunk(src, output->waitWhileIdle() ? kChunkFrames : kIdleChunkFrames);
 }
 
 std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
@@ -218,7 +220,8 @@ std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
 
 // Holds the next chunk back while no feed has sound and the sink has more
 // than kIdleLeadFrames left, waking when a feed's end is due to be heard.
-void SoundOutput::waitWhileIdle()
+// Returns whether a feed has sound.
+bool SoundOutput::waitWhileIdle()
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
     for (;;) {
@@ -228,21 +231,21 @@ void SoundOutput::waitWhileIdle()
         for (const std::shared_ptr<SoundFeed> &feed : liveFeeds()) {
             feed->noteHeard(heard);
             if (feed->hasQueued())
-                return;
+                return true;
             if (const std::optional<gint64> end = feed->endToHear())
                 wakeAt = std::min(wakeAt, *end);
             needed = needed || feed->needsOutput();
         }
         noteWhetherNeeded(needed);
         if (wakeAt <= heard)
-            return;
+            return false;
         const auto waitUs = std::chrono::microseconds(gst_util_uint64_scale_int(guint64(wakeAt - heard), 1000000, kRate));
         const auto until = std::min(std::chrono::steady_clock::now() + waitUs + std::chrono::microseconds(200), giveUp);
         std::unique_lock lock(m_mutex);
         if (m_wakeUp.wait_until(lock, until, [this] { return m_woken; }) || std::chrono::steady_clock::now() >= giveUp) {
             m_woken = false;
             if (std::chrono::steady_clock::now() >= giveUp)
-                return;
+                return false;
         }
     }
 }
@@ -265,25 +268,26 @@ void SoundOutput::noteWhetherNeeded(bool needed)
         this, nullptr);
 }
 
-// The next 10 ms of the stream: every feed's sound due then, silence elsewhere.
-void SoundOutput::pushNextChunk(GstAppSrc *src)
+// The next `frames` of the stream: every feed's sound due then, silence
+// elsewhere.
+void SoundOutput::pushNextChunk(GstAppSrc *src, gint64 frames)
 {
     const gint64 from = m_nextFrame.load();
     const gint64 heard = heardFrame();
-    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, kChunkFrames * kFrameBytes, nullptr);
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, frames * kFrameBytes, nullptr);
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_WRITE)) {
         gst_buffer_unref(buffer);
         return;
     }
     auto *mix = reinterpret_cast<float *>(map.data);
-    std::fill(mix, mix + kChunkFrames * kChannels, 0.0f);
+    std::fill(mix, mix + frames * kChannels, 0.0f);
     for (const std::shared_ptr<SoundFeed> &feed : liveFeeds())
-        feed->mixInto(from, kChunkFrames, mix, heard);
+        feed->mixInto(from, frames, mix, heard);
     gst_buffer_unmap(buffer, &map);
     GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_int(guint64(from), GST_SECOND, kRate);
-    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale_int(guint64(kChunkFrames), GST_SECOND, kRate);
-    m_nextFrame = from + kChunkFrames;
+    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale_int(guint64(frames), GST_SECOND, kRate);
+    m_nextFrame = from + frames;
     gst_app_src_push_buffer(src, buffer);
 }
 

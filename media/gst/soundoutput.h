@@ -23,7 +23,9 @@ class SoundFeed;
 // change of entry reconnects to the sound server. Every medium's pipeline
 // ends in an appsink whose sound (in kFormatCaps) a SoundFeed hands over;
 // the output's own streaming thread mixes the feeds 10 ms at a time into
-// one continuous stream, silence where no feed has sound.
+// one continuous stream, silence where no feed has sound (written 2 ms at
+// a time, just ahead of what is heard, so that the next entry follows the
+// last one closely).
 //
 // Timing: the output pipeline's clock (the sound card's, through the sink)
 // is also the clock of every medium's pipeline, so a medium's running time
@@ -82,11 +84,11 @@ private:
     bool start(ElementPtr sink);
     static void onNeedData(GstAppSrc *src, guint length, gpointer self);
     std::vector<std::shared_ptr<SoundFeed>> liveFeeds();
-    void waitWhileIdle();
+    bool waitWhileIdle();
     bool anyFeedNeedsOutput();
     void noteWhetherNeeded(bool needed);
     void enterStandby();
-    void pushNextChunk(GstAppSrc *src);
+    void pushNextChunk(GstAppSrc *src, gint64 frames);
 
     PipelinePtr m_pipeline;
     std::unique_ptr<GstClock, ClockUnref> m_clock;
