@@ -1,8 +1,10 @@
 #include "frmstart.h"
 
+#include "fonts.h"
 #include "pictures.h"
 #include "startuptrace.h"
 #include "twips.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,6 +14,15 @@
 namespace {
 constexpr int kDesignWidth = 3825;   // outer size in twips, before the pictures set it
 constexpr int kDesignHeight = 2550;
+
+// The text in full-width characters, as the splash shows the version: "２．５".
+QString fullWidth(QLatin1StringView text)
+{
+    QString wide;
+    for (const char c : text)
+        wide.append(QChar(char16_t(c - u'!' + u'！')));
+    return wide;
+}
 } // namespace
 
 FRMSTART::FRMSTART(std::function<void()> handOver) : m_handOver(std::move(handOver))
@@ -35,10 +46,10 @@ FRMSTART::FRMSTART(std::function<void()> handOver) : m_handOver(std::move(handOv
     IMGS1 = makePicture("IMGS1", 103, true);
     IMGS2 = makePicture("IMGS2", 102, false);
     IMGS3 = makePicture("IMGS3", 101, false);
-    LBLVer = new QLabel(QStringLiteral("２．５"), this);
+    LBLVer = new QLabel(fullWidth(QLatin1StringView(ZORVI_VERSION_SHORT)), this);
     LBLVer->setObjectName(QStringLiteral("LBLVer"));
     LBLVer->setGeometry(twips::rect(840, 1080, 735, 375));
-    QFont font(QStringLiteral("ＭＳ Ｐ明朝"));
+    QFont font(fonts::kMincho);
     font.setPointSizeF(15.75);
     font.setBold(true);
     LBLVer->setFont(font);

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void closeStopsAndClosesDevice();
     void splashSequence();
     void splashClosedEarlyHandsNothingOver();
+    void versionShown();
 };
 
 namespace {
@@ -253,6 +254,17 @@ void TestStartup::closeStopsAndClosesDevice()
     t.takeJournal();
     t.frm->close();
     QCOMPARE(t.takeJournal(), QStringList({"STOP", "CLOSE"}));
+}
+
+// The version as the splash and the Help menu show it.
+void TestStartup::versionShown()
+{
+    QPointer<FRMSTART> splash = new FRMSTART([] {});
+    splash->TIMCLOSE->stop();
+    QCOMPARE(splash->LBLVer->text(), QString("２．５"));
+    delete splash;
+    TestWindow t;
+    QCOMPARE(t.frm->action("MNUINERT")->text(), QString("ZORVIPlayer 2.50"));
 }
 
 void TestStartup::splashSequence()

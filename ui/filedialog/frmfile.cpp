@@ -11,7 +11,6 @@
 #include "prompts.h"
 #include "twips.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -64,23 +63,13 @@ FRMFILE::FRMFILE(FRMZORVI &main)
     DirFILE->setFocus();
 }
 
-FRMFILE *FRMFILE::openDialogOf(FRMZORVI &main)
-{
-    for (FRMFILE *dialog : main.findChildren<FRMFILE *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!dialog->m_closing)
-            return dialog;
-    }
-    return nullptr;
-}
-
 FRMFILE *FRMFILE::open(FRMZORVI &main)
 {
-    FRMFILE *dialog = openDialogOf(main);
-    if (!dialog) {
-        dialog = new FRMFILE(main);
-        dialog->Form_Load();
-    }
-    bringToFront(dialog);
+    FRMFILE *dialog = showChildWindow<FRMFILE>(main, [&main] {
+        auto *created = new FRMFILE(main);
+        created->Form_Load();
+        return created;
+    });
     if (!main.module1.playlistIsEmpty())
         dialog->appendMainPlaylist();
     return dialog;
@@ -198,12 +187,6 @@ void FRMFILE::startIn(const QString &folder)
 {
     DrvFILE->setDrives(DriveListBox::systemDrives(), folder);
     DirFILE->setPath(folder);
-}
-
-void FRMFILE::closeEvent(QCloseEvent *event)
-{
-    m_closing = true;
-    event->accept();
 }
 
 // --- Browsing ---------------------------------------------------------------

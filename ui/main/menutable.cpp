@@ -1,5 +1,7 @@
 #include "menutable.h"
 
+#include "version.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -47,7 +49,7 @@ const Row kRows[] = {
     {2, "MNUFILELI", "ファイル名リスト", "", Checked},
     {0, "MNUHELPM", "ヘルプ(&H)", "", 0},
     {1, "MNUHELP", "目次", "F1", 0},
-    {1, "MNUINERT", "ZORVIPlayer 2.50", "", 0},  // shows the version; does nothing
+    {1, "MNUINERT", "ZORVIPlayer " ZORVI_VERSION, "", 0},  // shows the version; does nothing
     {1, "SEN4", "", "", 0},
     {1, "MNUUSER", "バージョン情報", "", 0},
 };
