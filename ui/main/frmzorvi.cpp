@@ -252,7 +252,7 @@ void FRMZORVI::buildTimers()
 void FRMZORVI::buildMenus()
 {
     menuBar()->setObjectName(QStringLiteral("menubar"));
-    m_actions = menutable::build(menuBar());
+    m_actions = menutable::build(*this);
     const auto take = [this](const char *name) { return m_actions.value(QString::fromLatin1(name)); };
     MNUFILELI = take("MNUFILELI");
     MNUFULL = take("MNUFULL");
@@ -302,30 +302,5 @@ void FRMZORVI::connectHandlers()
         connect(CommandButtons[i], &QPushButton::clicked, this,
                 [this, routine = routines[i]] { (module1.*routine)(); });
 
-    const auto onMenu = [this](const char *name, auto handler) {
-        connect(m_actions.value(QString::fromLatin1(name)), &QAction::triggered, this, handler);
-    };
-    onMenu("MNUPLAYING", [this] { MNUPLAYING_Click(); });
-    onMenu("MNUSTOP", [this] { MNUSTOP_Click(); });
-    onMenu("MNUEND", [this] { MNUEND_Click(); });
-    onMenu("MNUNOM", [this] { MNUNOM_Click(); });
-    onMenu("MNUCD", [this] { MNUCD_Click(); });
-    onMenu("MNUZORVI", [this] { MNUZORVI_Click(); });
-    onMenu("MNUPLAY", [this] { MNUPLAY_Click(); });
-    onMenu("MNUANINO", [this] { MNUANINO_Click(); });
-    onMenu("MNUSTNO", [this] { MNUSTNO_Click(); });
-    onMenu("GETNUM", [this] { GETNUM_Click(); });
-    onMenu("MNUHELP", [this] { MNUHELP_Click(); });
-    onMenu("MNUUSER", [this] { MNUUSER_Click(); });
-    onMenu("MNUFILEL", [this] { MNUFILEL_Click(); });
-    onMenu("MNUSMALL", [this] { MNUSMALL_Click(); });
-    onMenu("MNUNOMAL", [this] { MNUNOMAL_Click(); });
-    onMenu("MNUBIG", [this] { MNUBIG_Click(); });
-    onMenu("MNUFULL", [this] { MNUFULL_Click(); });
-    onMenu("MNUFILELI", [this] { MNUFILELI_Click(); });
-    for (int n = 1; n <= 3; ++n) {
-        connect(MNUSAVE[n - 1], &QAction::triggered, this, [this, n] { MNUSAVE_Click(n); });
-        connect(LIKEIT[n - 1], &QAction::triggered, this, [this, n] { LIKEIT_Click(n); });
-        connect(MNUUP[n - 1], &QAction::triggered, this, [this, n] { MNUUP_Click(n); });
-    }
+    // The menu entries are wired by the menu table.
 }
