@@ -331,11 +331,10 @@ void FRMFILE::handOverPlaylist()
 {
     // The pair always has the same length; the names' count decides.
     const QStringList names = itemTexts(LSTFILE);
-    m_main.LSTFILE->clear();
-    m_main.LSTPATH->clear();
-    m_main.LSTFILE->addItems(names);
-    m_main.LSTPATH->addItems(itemTexts(LSTPATH).mid(0, names.size()));
-    m_main.LBLNUM->setText(QStringLiteral("0"));
+    Module1 &module1 = m_main.module1;
+    module1.clearPlaylist();
+    module1.appendEntries(itemTexts(LSTPATH).mid(0, names.size()), names);
+    module1.setCurrentNumber(QStringLiteral("0"));
 }
 
 void FRMFILE::CMDOK_Click()
