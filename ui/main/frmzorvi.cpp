@@ -253,20 +253,18 @@ void FRMZORVI::buildMenus()
 {
     menuBar()->setObjectName(QStringLiteral("menubar"));
     m_actions = menutable::build(*this);
-    const auto take = [this](const char *name) { return m_actions.value(QString::fromLatin1(name)); };
-    MNUFILELI = take("MNUFILELI");
-    MNUFULL = take("MNUFULL");
-    MNUSMALL = take("MNUSMALL");
-    MNUNOMAL = take("MNUNOMAL");
-    MNUBIG = take("MNUBIG");
-    MNUNOM = take("MNUNOM");
-    MNUCD = take("MNUCD");
-    MNUZORVI = take("MNUZORVI");
-    MNUPLAY = take("MNUPLAY");
-    MNUANINO = take("MNUANINO");
-    MNUSTNO = take("MNUSTNO");
-    MNUPLAYING = take("MNUPLAYING");
-    MNUSTOP = take("MNUSTOP");
+    // The entries the window reads or changes, by their design names.
+    static const std::pair<QAction *FRMZORVI::*, const char *> entries[] = {
+        {&FRMZORVI::MNUFILELI, "MNUFILELI"}, {&FRMZORVI::MNUFULL, "MNUFULL"},
+        {&FRMZORVI::MNUSMALL, "MNUSMALL"},   {&FRMZORVI::MNUNOMAL, "MNUNOMAL"},
+        {&FRMZORVI::MNUBIG, "MNUBIG"},       {&FRMZORVI::MNUNOM, "MNUNOM"},
+        {&FRMZORVI::MNUCD, "MNUCD"},         {&FRMZORVI::MNUZORVI, "MNUZORVI"},
+        {&FRMZORVI::MNUPLAY, "MNUPLAY"},     {&FRMZORVI::MNUANINO, "MNUANINO"},
+        {&FRMZORVI::MNUSTNO, "MNUSTNO"},     {&FRMZORVI::MNUPLAYING, "MNUPLAYING"},
+        {&FRMZORVI::MNUSTOP, "MNUSTOP"},
+    };
+    for (const auto &[entry, name] : entries)
+        this->*entry = m_actions.value(QString::fromLatin1(name));
     for (int i = 0; i < 3; ++i) {
         LIKEIT[i] = m_actions.value(QStringLiteral("LIKEIT%1").arg(i + 1));
         MNUUP[i] = m_actions.value(QStringLiteral("MNUUP%1").arg(i + 1));
