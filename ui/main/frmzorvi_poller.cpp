@@ -17,15 +17,15 @@ const QString kCdAudio = QStringLiteral("CDAudio");
 struct AnimationMode
 {
     QAction *FRMZORVI::*entry;
-    qint16 anime;          // ANIME, and the text stored under "ANIME"
     bool firstLetterShown; // the letters wait at "Z" for the walk to start
 };
 
-// The moving-play-button mode has nothing to move: only the letters go.
+// By mode (ANIME, stored under "ANIME"): none, blinking letters, moving play
+// button. The moving-play-button mode has nothing to move: only the letters go.
 constexpr AnimationMode kAnimationModes[] = {
-    {&FRMZORVI::MNUANINO, 0, false},
-    {&FRMZORVI::MNUZORVI, 1, true},
-    {&FRMZORVI::MNUPLAY, 2, false},
+    {&FRMZORVI::MNUANINO, false},
+    {&FRMZORVI::MNUZORVI, true},
+    {&FRMZORVI::MNUPLAY, false},
 };
 
 } // namespace
@@ -153,7 +153,7 @@ void FRMZORVI::setAllLetters(bool visible)
 void FRMZORVI::chooseAnimation(qint16 anime)
 {
     for (const AnimationMode &mode : kAnimationModes)
-        (this->*mode.entry)->setChecked(mode.anime == anime);
+        (this->*mode.entry)->setChecked(&mode == &kAnimationModes[anime]);
     setAllLetters(false);
     setLetterVisible(0, kAnimationModes[anime].firstLetterShown);
     ANIME = anime;

@@ -5,7 +5,6 @@
 
 class FRMZORVI;
 class QAction;
-class QMenuBar;
 
 // The main window's menu bar, built from one table. Every menu, submenu,
 // entry and separator carries its design name as its object name, and every
@@ -23,6 +22,7 @@ enum Flag : unsigned {
 // entries that do nothing.
 struct Handler
 {
+    // Not explicit, so that a table row names the handler alone.
     constexpr Handler() = default;
     constexpr Handler(void (FRMZORVI::*command)()) : m_command(command) {}
     constexpr Handler(void (FRMZORVI::*command)(int), int memory)
@@ -30,7 +30,7 @@ struct Handler
     {
     }
 
-    explicit operator bool() const { return m_command || m_memoryCommand; }
+    constexpr explicit operator bool() const { return m_command || m_memoryCommand; }
     void run(FRMZORVI &window) const;
 
 private:
