@@ -90,6 +90,12 @@ void Module1::appendEntry(const QString &fullPath, const QString &displayName)
     m_frm.LSTFILE->addItem(displayName);
 }
 
+void Module1::appendEntries(const QStringList &paths, const QStringList &names)
+{
+    m_frm.LSTPATH->addItems(paths);
+    m_frm.LSTFILE->addItems(names);
+}
+
 void Module1::MCHANGE()
 {
     m_frm.MCIZORVI->setCommand(QStringLiteral("STOP"));
@@ -175,8 +181,8 @@ void Module1::MLOADLIST(qint16 n)
 {
     SettingsStore::Batch batch(m_store);
     clearPlaylist();
-    m_frm.LSTPATH->addItems(memories::readSection(m_store, layout::pathSection(n)));
-    m_frm.LSTFILE->addItems(memories::readSection(m_store, layout::fileSection(n)));
+    appendEntries(memories::readSection(m_store, layout::pathSection(n)),
+                  memories::readSection(m_store, layout::fileSection(n)));
     m_frm.LBLGROUP->setText(
         m_store.read(layout::kRegMusic, layout::dataSection(n), layout::kName));
 }

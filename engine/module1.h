@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QtGlobal>
 #include <array>
 
@@ -7,7 +8,6 @@ class QAbstractButton;
 class QAction;
 class QLabel;
 class QListWidget;
-class QString;
 class MMControl;
 class SettingsStore;
 
@@ -68,6 +68,8 @@ public:
     QString shownName(int index) const;
     void clearPlaylist();
     void appendEntry(const QString &path, const QString &name);
+    // Appends the paths to LSTPATH and the names to LSTFILE, as they are.
+    void appendEntries(const QStringList &paths, const QStringList &names);
 
     quint8 LOADFLAG = 0;  // 1 while a newly filled playlist waits for TIMINIT
     qint16 TENS = 0;      // the keypad page, 0 to 9

@@ -1,12 +1,13 @@
 #include "settingsstore.h"
 
+#include "logging.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <cstdio>
 
 namespace {
 
@@ -87,8 +88,8 @@ QString SettingsStore::read(QStringView applicationName, QStringView section, QS
     const QVariant value = settings.value(settingsKey(section, key));
     if (settings.status() == QSettings::FormatError && !m_reported[settings.fileName()]) {
         m_reported[settings.fileName()] = true;
-        std::fprintf(stderr, "zorvi: settings file %s cannot be read; using defaults\n",
-                     qPrintable(settings.fileName()));
+        qCWarning(zorviLog, "settings file %s cannot be read; using defaults",
+                  qUtf8Printable(settings.fileName()));
     }
     if (!value.isValid())
         return fallback.value_or(QString());
@@ -114,9 +115,9 @@ void SettingsStore::sync(QSettings &settings) const
     }
     if (!m_reported[settings.fileName()]) {
         m_reported[settings.fileName()] = true;
-        std::fprintf(stderr, "zorvi: settings file %s cannot be written; changes are kept only "
-                             "until the program ends\n",
-                     qPrintable(settings.fileName()));
+        qCWarning(zorviLog,
+                  "settings file %s cannot be written; changes are kept only until the program ends",
+                  qUtf8Printable(settings.fileName()));
     }
 }
 

@@ -6,10 +6,12 @@
 #include "frmzorvi.h"
 #include "gstreamerdevice.h"
 #include "layout.h"
+#include "logging.h"
 #include "mprisservice.h"
 #include "oneplayer.h"
 #include "prompts.h"
 #include "settingsstore.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -57,7 +59,7 @@ mci::GstDevice::Options deviceOptions(const SettingsStore &store)
 int main(int argc, char **argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("ZORVIPlayer 2.50");
+        std::puts("ZORVIPlayer " ZORVI_VERSION);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -65,9 +67,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!hasDisplay()) {
-        std::fputs("zorvi: ZORVIPlayer needs a display; without one, run it as: xvfb-run -a zorvi "
-                   "[FILE]\n",
-                   stderr);
+        qCWarning(zorviLog, "ZORVIPlayer needs a display; without one, run it as: xvfb-run -a zorvi [FILE]");
         return 1;
     }
 
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     QApplication app(qtArgc, argv);
     // The name only: a display name would be added to every window's caption.
     QApplication::setApplicationName(QStringLiteral("ZORVIPlayer"));
-    QApplication::setApplicationVersion(QStringLiteral("2.50"));
+    QApplication::setApplicationVersion(QStringLiteral(ZORVI_VERSION));
     installFontSubstitutes();
 
     // One player per desktop session: a player already running takes this

@@ -25,3 +25,15 @@ Window *openChildWindow(const QWidget &owner)
     }
     return nullptr;
 }
+
+// Brings the owner's open child window of the given type to the front, or
+// shows a new one that create() makes.
+template <typename Window, typename Create>
+Window *showChildWindow(const QWidget &owner, Create create)
+{
+    Window *window = openChildWindow<Window>(owner);
+    if (!window)
+        window = create();
+    bringToFront(window);
+    return window;
+}

@@ -20,11 +20,14 @@ private Q_SLOTS:
     void saveMemory();
     void saveAfterCommandLineStart();
     void loadMemoryKeepsNumber();
+    void memoryEntriesActOnTheirMemory_data();
+    void memoryEntriesActOnTheirMemory();
     void startupChoice_data();
     void startupChoice();
     void closeStopsAndClosesDevice();
     void splashSequence();
     void splashClosedEarlyHandsNothingOver();
+    void versionShown();
 };
 
 namespace {
@@ -223,6 +226,33 @@ void TestStartup::loadMemoryKeepsNumber()
     QCOMPARE(t.frm->module1.LOADFLAG, quint8(0));
 }
 
+void TestStartup::memoryEntriesActOnTheirMemory_data()
+{
+    QTest::addColumn<int>("memory");
+    QTest::newRow("メモリー１ / お気に入り１") << 1;
+    QTest::newRow("メモリー２ / お気に入り２") << 2;
+    QTest::newRow("メモリー３ / お気に入り３") << 3;
+}
+
+// The save and load entries of each memory, chosen from the menu.
+void TestStartup::memoryEntriesActOnTheirMemory()
+{
+    QFETCH(int, memory);
+    TestWindow t;
+    t.setPlaylist(2);
+    t.prompts.typed << "群";
+    t.frm->action(QStringLiteral("MNUSAVE%1").arg(memory))->trigger();
+    for (int n = 1; n <= 3; ++n) {
+        QCOMPARE(t.store.read(u"REGMUSIC", QStringLiteral("DATA%1").arg(n), u"NAME", QString("absent")),
+                 n == memory ? QString("群") : QString("absent"));
+    }
+    t.setPlaylist(0);
+    t.frm->action(QStringLiteral("LIKEIT%1").arg(memory))->trigger();
+    QCOMPARE(t.frm->LBLGROUP->text(), QString("群"));
+    QCOMPARE(t.frm->module1.path(1), QString("/m/1.WAV"));
+    QCOMPARE(t.frm->module1.name(1), QString("1.WAV"));
+}
+
 void TestStartup::startupChoice_data()
 {
     QTest::addColumn<QString>("entry");
@@ -253,6 +283,17 @@ void TestStartup::closeStopsAndClosesDevice()
     t.takeJournal();
     t.frm->close();
     QCOMPARE(t.takeJournal(), QStringList({"STOP", "CLOSE"}));
+}
+
+// The version as the splash and the Help menu show it.
+void TestStartup::versionShown()
+{
+    QPointer<FRMSTART> splash = new FRMSTART([] {});
+    splash->TIMCLOSE->stop();
+    QCOMPARE(splash->LBLVer->text(), QString("２．５"));
+    delete splash;
+    TestWindow t;
+    QCOMPARE(t.frm->action("MNUINERT")->text(), QString("ZORVIPlayer 2.50"));
 }
 
 void TestStartup::splashSequence()

@@ -30,6 +30,7 @@ private Q_SLOTS:
     void geometryInTwips();
     void frontToBack();
     void menusAtCreation();
+    void menuHandlers();
     void accessibleDescriptions();
     void windowSizes_data();
     void windowSizes();
@@ -165,6 +166,18 @@ void TestMainWindow::menusAtCreation()
     QCOMPARE(t.frm->action("MNUUP1")->text(), QString::fromUtf8("データ\uFF0D１"));
     QCOMPARE(t.frm->action("MNUUP3")->text(), QString::fromUtf8("データ\u30FC３"));
     QCOMPARE(t.frm->menuBar()->actions().size(), 3);
+}
+
+// Every entry the user can choose runs a handler of its row; menus,
+// separators and the version line run none.
+void TestMainWindow::menuHandlers()
+{
+    for (int i = 0; i < menutable::kRowCount; ++i) {
+        const menutable::Row &row = menutable::kRows[i];
+        const bool isMenu = i + 1 < menutable::kRowCount && menutable::kRows[i + 1].depth > row.depth;
+        const bool chosen = !isMenu && *row.caption && qstrcmp(row.name, "MNUINERT") != 0;
+        QVERIFY2(bool(row.handler) == chosen, row.name);
+    }
 }
 
 void TestMainWindow::accessibleDescriptions()

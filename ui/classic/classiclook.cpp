@@ -1,5 +1,7 @@
 #include "classiclook.h"
 
+#include "colours.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -12,8 +14,8 @@ namespace {
 
 constexpr int kClear = 1; // pixels kept clear between a caption's ink and the sides
 
-const QColor kFace(192, 192, 192);
-const QColor kShadow(128, 128, 128);
+const QColor &kFace = colours::kLightGrey;
+const QColor &kShadow = colours::kGrey;
 
 // The characters of text as the reader sees them (a base with its marks).
 QStringList characters(const QString &text)

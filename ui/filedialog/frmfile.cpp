@@ -11,7 +11,6 @@
 #include "prompts.h"
 #include "twips.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -64,23 +63,13 @@ FRMFILE::FRMFILE(FRMZORVI &main)
     DirFILE->setFocus();
 }
 
-FRMFILE *FRMFILE::openDialogOf(FRMZORVI &main)
-{
-    for (FRMFILE *dialog : main.findChildren<FRMFILE *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!dialog->m_closing)
-            return dialog;
-    }
-    return nullptr;
-}
-
 FRMFILE *FRMFILE::open(FRMZORVI &main)
 {
-    FRMFILE *dialog = openDialogOf(main);
-    if (!dialog) {
-        dialog = new FRMFILE(main);
-        dialog->Form_Load();
-    }
-    bringToFront(dialog);
+    FRMFILE *dialog = showChildWindow<FRMFILE>(main, [&main] {
+        auto *created = new FRMFILE(main);
+        created->Form_Load();
+        return created;
+    });
     if (!main.module1.playlistIsEmpty())
         dialog->appendMainPlaylist();
     return dialog;
@@ -198,12 +187,6 @@ void FRMFILE::startIn(const QString &folder)
 {
     DrvFILE->setDrives(DriveListBox::systemDrives(), folder);
     DirFILE->setPath(folder);
-}
-
-void FRMFILE::closeEvent(QCloseEvent *event)
-{
-    m_closing = true;
-    event->accept();
 }
 
 // --- Browsing ---------------------------------------------------------------
@@ -348,11 +331,10 @@ void FRMFILE::handOverPlaylist()
 {
     // The pair always has the same length; the names' count decides.
     const QStringList names = itemTexts(LSTFILE);
-    m_main.LSTFILE->clear();
-    m_main.LSTPATH->clear();
-    m_main.LSTFILE->addItems(names);
-    m_main.LSTPATH->addItems(itemTexts(LSTPATH).mid(0, names.size()));
-    m_main.LBLNUM->setText(QStringLiteral("0"));
+    Module1 &module1 = m_main.module1;
+    module1.clearPlaylist();
+    module1.appendEntries(itemTexts(LSTPATH).mid(0, names.size()), names);
+    module1.setCurrentNumber(QStringLiteral("0"));
 }
 
 void FRMFILE::CMDOK_Click()

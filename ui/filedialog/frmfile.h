@@ -54,12 +54,8 @@ public:
     void CMDOK_Click();
     void CMDCANCEL_Click();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     explicit FRMFILE(FRMZORVI &main);
-    static FRMFILE *openDialogOf(FRMZORVI &main);
 
     void buildBrowsers();
     void buildPlaylist();
@@ -75,6 +71,5 @@ private:
     void handOverPlaylist();
 
     FRMZORVI &m_main;
-    bool m_closing = false; // closed, waiting to be destroyed
     bool m_patternJustListed = false; // a change of pattern listed the folder in this pick
 };

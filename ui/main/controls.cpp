@@ -1,9 +1,12 @@
 #include "controls.h"
 
+#include "fonts.h"
 #include "twips.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 SSPanel::SSPanel(const QColor &background, QWidget *parent) : QFrame(parent)
 {
@@ -54,4 +57,71 @@ void DottedLine::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(QPen(m_colour, 1, Qt::DotLine));
     painter.drawLine(0, 0, width(), 0);
+}
+
+namespace {
+
+// The faces that stand in for the windows' fonts can run wider than those
+// they were drawn with. A caption that would be cut at its label's edge is
+// set a little closer instead, down to 90 % of its letter advance.
+void squeezeCaption(QLabel *label)
+{
+    const int wide = QFontMetrics(label->font()).horizontalAdvance(label->text());
+    if (wide <= label->width())
+        return;
+    QFont font = label->font();
+    font.setLetterSpacing(QFont::PercentageSpacing,
+                          std::max(90.0, std::floor(100.0 * label->width() / wide)));
+    label->setFont(font);
+}
+
+Qt::Alignment alignmentOf(unsigned flags)
+{
+    if (flags & label::Centred)
+        return Qt::AlignVCenter | Qt::AlignHCenter;
+    if (flags & label::RightAligned)
+        return Qt::AlignVCenter | Qt::AlignRight;
+    return Qt::AlignVCenter;
+}
+
+} // namespace
+
+QLabel *addLabel(QWidget *parent, const LabelDesign &design)
+{
+    const QString caption = QString::fromUtf8(design.caption);
+    QLabel *label = design.flags & label::Fitted ? new FittedLabel(caption, parent)
+                                                 : new QLabel(caption, parent);
+    // Paths, names and numbers are shown as written, never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QString::fromLatin1(design.name));
+    label->setGeometry(twips::rect(design.left, design.top, design.width, design.height));
+    QPalette palette = label->palette();
+    if (design.text.isValid())
+        palette.setColor(QPalette::WindowText, design.text);
+    if (design.flags & label::Opaque) {
+        palette.setColor(QPalette::Window, design.background);
+        label->setAutoFillBackground(true);
+    }
+    label->setPalette(palette);
+    if (design.flags & label::Border)
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setAlignment(alignmentOf(design.flags));
+    if (design.minchoPoints > 0) {
+        QFont font(fonts::kMincho);
+        font.setPointSizeF(design.minchoPoints);
+        label->setFont(font);
+    }
+    if (design.flags & label::Squeezed)
+        squeezeCaption(label);
+    if (*design.description)
+        label->setAccessibleDescription(QString::fromUtf8(design.description));
+    return label;
+}
+
+std::vector<QLabel *> addLabelsFrontToBack(QWidget *parent, const std::vector<LabelDesign> &designs)
+{
+    std::vector<QLabel *> labels(designs.size());
+    for (size_t i = designs.size(); i-- > 0;)
+        labels[i] = addLabel(parent, designs[i]);
+    return labels;
 }

@@ -2,53 +2,14 @@
 #include "frminfo.h"
 
 #include "childwindow.h"
+#include "fonts.h"
 #include "frmzorvi.h"
 #include "pictures.h"
 #include "twips.h"
+#include "version.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <algorithm>
-#include <cmath>
-
-namespace {
-
-const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
-const QString kMincho = QStringLiteral("ＭＳ Ｐ明朝");
-
-QFont minchoFont(double points)
-{
-    QFont font(kMincho);
-    font.setPointSizeF(points);
-    return font;
-}
-
-// The faces that stand in for the window's fonts can run wider than those
-// it was drawn with. A caption that would be cut at its label's edge is set
-// a little closer instead, down to 90 % of its letter advance.
-void fitCaption(QLabel *label)
-{
-    const int wide = QFontMetrics(label->font()).horizontalAdvance(label->text());
-    if (wide <= label->width())
-        return;
-    QFont font = label->font();
-    font.setLetterSpacing(QFont::PercentageSpacing,
-                          std::max(90.0, std::floor(100.0 * label->width() / wide)));
-    label->setFont(font);
-}
-
-QLabel *addLabel(QWidget *parent, const char *name, const QRect &place, const QString &caption,
-                 double minchoPoints)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(place);
-    label->setFont(minchoFont(minchoPoints));
-    fitCaption(label);
-    return label;
-}
-
-} // namespace
 
 FRMINFO::FRMINFO(FRMZORVI &main) : QDialog(&main)
 {
@@ -59,7 +20,7 @@ FRMINFO::FRMINFO(FRMZORVI &main) : QDialog(&main)
                    | Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(pictures::programIcon());
-    QFont font(kGothic);
+    QFont font(fonts::kGothic);
     font.setPointSizeF(10.5);
     setFont(font);
     setFixedSize(twips::toPixels(3300), twips::toPixels(1620));
@@ -87,12 +48,12 @@ FRMINFO::FRMINFO(FRMZORVI &main) : QDialog(&main)
     IMGICO->setPixmap(icon);
 
     // Transparent: no background of its own, the window shows through.
-    LBLCINFO = addLabel(this, "LBLCINFO", twips::rect(600, 120, 2532, 372),
-                        QStringLiteral("ZORVIPlayer Ver2.5"), 13.5);
-    Label1 = addLabel(this, "Label1", twips::rect(240, 600, 2892, 252),
-                      QStringLiteral("Linux 版 (Qt 6 / GStreamer)"), 10.5);
-    Label2 = addLabel(this, "Label2", twips::rect(840, 840, 1812, 252),
-                      QStringLiteral("© ZORVI 開発班"), 10.5);
+    LBLCINFO = addLabel(this, {"LBLCINFO", 600, 120, 2532, 372, "ZORVIPlayer Ver" ZORVI_VERSION_SHORT,
+                               label::Squeezed, {}, {}, 13.5, ""});
+    Label1 = addLabel(this, {"Label1", 240, 600, 2892, 252, "Linux 版 (Qt 6 / GStreamer)",
+                             label::Squeezed, {}, {}, 10.5, ""});
+    Label2 = addLabel(this, {"Label2", 840, 840, 1812, 252, "© ZORVI 開発班", label::Squeezed, {},
+                             {}, 10.5, ""});
     for (QLabel *label : {IMGICO, LBLCINFO, Label1, Label2})
         label->setFocusPolicy(Qt::NoFocus);
 
@@ -107,11 +68,7 @@ FRMINFO::FRMINFO(FRMZORVI &main) : QDialog(&main)
 
 FRMINFO *FRMINFO::open(FRMZORVI &main)
 {
-    FRMINFO *box = openChildWindow<FRMINFO>(main);
-    if (!box)
-        box = new FRMINFO(main);
-    bringToFront(box);
-    return box;
+    return showChildWindow<FRMINFO>(main, [&main] { return new FRMINFO(main); });
 }
 
 void FRMINFO::CMDOK_Click()

@@ -3,6 +3,7 @@
 #include "frmjamp.h"
 
 #include "childwindow.h"
+#include "fonts.h"
 #include "frmzorvi.h"
 #include "mmcontrol.h"
 #include "numbers.h"
@@ -105,7 +106,7 @@ FRMJAMP::FRMJAMP(FRMZORVI &main) : QDialog(&main), m_main(main)
                    | Qt::MSWindowsFixedSizeDialogHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(pictures::programIcon());
-    setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+    setFont(QFont(fonts::kGothic, 9));
     setFixedSize(twips::toPixels(1545), twips::toPixels(555));
 
     CMDJAMP = new QPushButton(QStringLiteral("ジャンプ"), this);
@@ -135,11 +136,7 @@ FRMJAMP::FRMJAMP(FRMZORVI &main) : QDialog(&main), m_main(main)
 
 FRMJAMP *FRMJAMP::open(FRMZORVI &main)
 {
-    FRMJAMP *dialog = openChildWindow<FRMJAMP>(main);
-    if (!dialog)
-        dialog = new FRMJAMP(main);
-    bringToFront(dialog);
-    return dialog;
+    return showChildWindow<FRMJAMP>(main, [&main] { return new FRMJAMP(main); });
 }
 
 bool FRMJAMP::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,8 @@
 // fonts, and the wiring of their events to the handlers.
 #include "frmzorvi.h"
 
+#include "colours.h"
+#include "fonts.h"
 #include "menutable.h"
 #include "mmcontrol.h"
 #include "pathlist.h"
@@ -14,79 +16,10 @@
 #include <QPushButton>
 #include <QTimer>
 
+using namespace colours;
+using namespace label;
+
 namespace {
-
-const QColor kBlack(0, 0, 0);
-const QColor kYellow(255, 255, 0);
-const QColor kGreen(0, 255, 0);
-const QColor kGrey(128, 128, 128);
-const QColor kLightGrey(192, 192, 192);
-
-const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
-const QString kMincho = QStringLiteral("ＭＳ Ｐ明朝");
-
-enum LabelFlag : unsigned {
-    Border = 1,
-    Opaque = 2,        // paints its background colour
-    Centred = 4,
-    RightAligned = 8,
-    Fitted = 16,       // drawn whole where the text is wider than the label
-};
-
-struct LabelDesign
-{
-    const char *name;
-    int left, top, width, height;
-    const char *caption;
-    unsigned flags;
-    QColor background;
-    QColor text;
-    double minchoPoints;  // 0: the window's font
-    const char *description;  // for labels that show a value: what it is
-};
-
-QLabel *addLabel(QWidget *parent, const LabelDesign &design)
-{
-    const QString caption = QString::fromUtf8(design.caption);
-    QLabel *label = design.flags & Fitted ? new FittedLabel(caption, parent) : new QLabel(caption, parent);
-    // Paths, names and numbers are shown as written, never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setObjectName(QString::fromLatin1(design.name));
-    label->setGeometry(twips::rect(design.left, design.top, design.width, design.height));
-    QPalette palette = label->palette();
-    if (design.text.isValid())
-        palette.setColor(QPalette::WindowText, design.text);
-    if (design.flags & Opaque) {
-        palette.setColor(QPalette::Window, design.background);
-        label->setAutoFillBackground(true);
-    }
-    label->setPalette(palette);
-    if (design.flags & Border)
-        label->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Qt::Alignment alignment = Qt::AlignVCenter;
-    if (design.flags & Centred)
-        alignment |= Qt::AlignHCenter;
-    else if (design.flags & RightAligned)
-        alignment |= Qt::AlignRight;
-    label->setAlignment(alignment);
-    if (design.minchoPoints > 0) {
-        QFont font(kMincho);
-        font.setPointSizeF(design.minchoPoints);
-        label->setFont(font);
-    }
-    if (*design.description)
-        label->setAccessibleDescription(QString::fromUtf8(design.description));
-    return label;
-}
-
-// Creates the labels of a front-to-back table so that the first lies in front.
-std::vector<QLabel *> addLabelsFrontToBack(QWidget *parent, const std::vector<LabelDesign> &designs)
-{
-    std::vector<QLabel *> labels(designs.size());
-    for (size_t i = designs.size(); i-- > 0;)
-        labels[i] = addLabel(parent, designs[i]);
-    return labels;
-}
 
 SSPanel *addPanel(QWidget *parent, const char *name, int left, int top, int width, int height,
                   const QColor &background)
@@ -109,7 +42,7 @@ FRMZORVI::FRMZORVI(std::unique_ptr<mci::MciDevice> device, SettingsStore &store,
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFont(QFont(kGothic, 9));
+    setFont(QFont(fonts::kGothic, 9));
     setWindowIcon(pictures::programIcon());
     m_outerSize = new OuterSize(this);
 
@@ -319,21 +252,19 @@ void FRMZORVI::buildTimers()
 void FRMZORVI::buildMenus()
 {
     menuBar()->setObjectName(QStringLiteral("menubar"));
-    m_actions = menutable::build(menuBar());
-    const auto take = [this](const char *name) { return m_actions.value(QString::fromLatin1(name)); };
-    MNUFILELI = take("MNUFILELI");
-    MNUFULL = take("MNUFULL");
-    MNUSMALL = take("MNUSMALL");
-    MNUNOMAL = take("MNUNOMAL");
-    MNUBIG = take("MNUBIG");
-    MNUNOM = take("MNUNOM");
-    MNUCD = take("MNUCD");
-    MNUZORVI = take("MNUZORVI");
-    MNUPLAY = take("MNUPLAY");
-    MNUANINO = take("MNUANINO");
-    MNUSTNO = take("MNUSTNO");
-    MNUPLAYING = take("MNUPLAYING");
-    MNUSTOP = take("MNUSTOP");
+    m_actions = menutable::build(*this);
+    // The entries the window reads or changes, by their design names.
+    static const std::pair<QAction *FRMZORVI::*, const char *> entries[] = {
+        {&FRMZORVI::MNUFILELI, "MNUFILELI"}, {&FRMZORVI::MNUFULL, "MNUFULL"},
+        {&FRMZORVI::MNUSMALL, "MNUSMALL"},   {&FRMZORVI::MNUNOMAL, "MNUNOMAL"},
+        {&FRMZORVI::MNUBIG, "MNUBIG"},       {&FRMZORVI::MNUNOM, "MNUNOM"},
+        {&FRMZORVI::MNUCD, "MNUCD"},         {&FRMZORVI::MNUZORVI, "MNUZORVI"},
+        {&FRMZORVI::MNUPLAY, "MNUPLAY"},     {&FRMZORVI::MNUANINO, "MNUANINO"},
+        {&FRMZORVI::MNUSTNO, "MNUSTNO"},     {&FRMZORVI::MNUPLAYING, "MNUPLAYING"},
+        {&FRMZORVI::MNUSTOP, "MNUSTOP"},
+    };
+    for (const auto &[entry, name] : entries)
+        this->*entry = m_actions.value(QString::fromLatin1(name));
     for (int i = 0; i < 3; ++i) {
         LIKEIT[i] = m_actions.value(QStringLiteral("LIKEIT%1").arg(i + 1));
         MNUUP[i] = m_actions.value(QStringLiteral("MNUUP%1").arg(i + 1));
@@ -369,30 +300,5 @@ void FRMZORVI::connectHandlers()
         connect(CommandButtons[i], &QPushButton::clicked, this,
                 [this, routine = routines[i]] { (module1.*routine)(); });
 
-    const auto onMenu = [this](const char *name, auto handler) {
-        connect(m_actions.value(QString::fromLatin1(name)), &QAction::triggered, this, handler);
-    };
-    onMenu("MNUPLAYING", [this] { MNUPLAYING_Click(); });
-    onMenu("MNUSTOP", [this] { MNUSTOP_Click(); });
-    onMenu("MNUEND", [this] { MNUEND_Click(); });
-    onMenu("MNUNOM", [this] { MNUNOM_Click(); });
-    onMenu("MNUCD", [this] { MNUCD_Click(); });
-    onMenu("MNUZORVI", [this] { MNUZORVI_Click(); });
-    onMenu("MNUPLAY", [this] { MNUPLAY_Click(); });
-    onMenu("MNUANINO", [this] { MNUANINO_Click(); });
-    onMenu("MNUSTNO", [this] { MNUSTNO_Click(); });
-    onMenu("GETNUM", [this] { GETNUM_Click(); });
-    onMenu("MNUHELP", [this] { MNUHELP_Click(); });
-    onMenu("MNUUSER", [this] { MNUUSER_Click(); });
-    onMenu("MNUFILEL", [this] { MNUFILEL_Click(); });
-    onMenu("MNUSMALL", [this] { MNUSMALL_Click(); });
-    onMenu("MNUNOMAL", [this] { MNUNOMAL_Click(); });
-    onMenu("MNUBIG", [this] { MNUBIG_Click(); });
-    onMenu("MNUFULL", [this] { MNUFULL_Click(); });
-    onMenu("MNUFILELI", [this] { MNUFILELI_Click(); });
-    for (int n = 1; n <= 3; ++n) {
-        connect(MNUSAVE[n - 1], &QAction::triggered, this, [this, n] { MNUSAVE_Click(n); });
-        connect(LIKEIT[n - 1], &QAction::triggered, this, [this, n] { LIKEIT_Click(n); });
-        connect(MNUUP[n - 1], &QAction::triggered, this, [this, n] { MNUUP_Click(n); });
-    }
+    // The menu entries are wired by the menu table.
 }

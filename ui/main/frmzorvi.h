@@ -141,7 +141,8 @@ private:
     void connectHandlers();
 
     void applyStoredSize();
-    void setSizeChecks(QAction *checked);
+    void showSize(int n);
+    void chooseSize(int n);
     void setOuterSize(int widthTwips, int heightTwips);
     void showMode(const poller::ModeView &view);
     void armAdvance();
@@ -150,7 +151,7 @@ private:
     void setWindowIconNumber(int number);
     void bringToFront(poller::StatePicture picture);
     void setStartupChecks(int chosen);
-    void setAnimationChecks(QAction *checked);
+    void chooseAnimation(qint16 anime);
     void setLetterVisible(int index, bool visible);
     void setAllLetters(bool visible);
     void setMemoryCaptions(int n, const QString &caption);

@@ -11,8 +11,24 @@
 #include <QTimer>
 
 namespace {
+
 const QString kCdAudio = QStringLiteral("CDAudio");
-}
+
+struct AnimationMode
+{
+    QAction *FRMZORVI::*entry;
+    bool firstLetterShown; // the letters wait at "Z" for the walk to start
+};
+
+// By mode (ANIME, stored under "ANIME"): none, blinking letters, moving play
+// button. The moving-play-button mode has nothing to move: only the letters go.
+constexpr AnimationMode kAnimationModes[] = {
+    {&FRMZORVI::MNUANINO, false},
+    {&FRMZORVI::MNUZORVI, true},
+    {&FRMZORVI::MNUPLAY, false},
+};
+
+} // namespace
 
 void FRMZORVI::TIMMODE_Timer()
 {
@@ -133,34 +149,28 @@ void FRMZORVI::setAllLetters(bool visible)
         letter->setVisible(visible);
 }
 
-void FRMZORVI::setAnimationChecks(QAction *checked)
+// Checks the entry of mode anime, shows its letters and stores it.
+void FRMZORVI::chooseAnimation(qint16 anime)
 {
-    for (QAction *entry : {MNUZORVI, MNUPLAY, MNUANINO})
-        entry->setChecked(entry == checked);
-}
-
-void FRMZORVI::MNUZORVI_Click()
-{
-    setAnimationChecks(MNUZORVI);
+    for (const AnimationMode &mode : kAnimationModes)
+        (this->*mode.entry)->setChecked(&mode == &kAnimationModes[anime]);
     setAllLetters(false);
-    setLetterVisible(0, true);
-    ANIME = 1;
-    m_store.write(layout::kRegZorvi, layout::kSet, layout::kAnime, QStringLiteral("1"));
+    setLetterVisible(0, kAnimationModes[anime].firstLetterShown);
+    ANIME = anime;
+    m_store.write(layout::kRegZorvi, layout::kSet, layout::kAnime, QString::number(anime));
 }
 
 void FRMZORVI::MNUANINO_Click()
 {
-    setAnimationChecks(MNUANINO);
-    ANIME = 0;
-    setAllLetters(false);
-    m_store.write(layout::kRegZorvi, layout::kSet, layout::kAnime, QStringLiteral("0"));
+    chooseAnimation(0);
 }
 
-// The moving-play-button mode has nothing to move: only the letters go.
+void FRMZORVI::MNUZORVI_Click()
+{
+    chooseAnimation(1);
+}
+
 void FRMZORVI::MNUPLAY_Click()
 {
-    setAnimationChecks(MNUPLAY);
-    setAllLetters(false);
-    ANIME = 2;
-    m_store.write(layout::kRegZorvi, layout::kSet, layout::kAnime, QStringLiteral("2"));
+    chooseAnimation(2);
 }

@@ -24,13 +24,27 @@ namespace {
 
 struct WindowSize
 {
+    QAction *FRMZORVI::*entry;
     const char *word;  // stored under "SIZE"
     int width, height; // outer size in twips
 };
 
-constexpr WindowSize kSmall{"SMALL", 3264, 1296};
-constexpr WindowSize kNormal{"NOMAL", 3264, 3500};
-constexpr WindowSize kBig{"BIG", 5412, 3500};
+constexpr WindowSize kSizes[] = {
+    {&FRMZORVI::MNUSMALL, "SMALL", 3264, 1296},
+    {&FRMZORVI::MNUNOMAL, "NOMAL", 3264, 3500},
+    {&FRMZORVI::MNUBIG, "BIG", 5412, 3500},
+};
+constexpr int kSmall = 0, kNormal = 1, kBig = 2;
+
+// The size a stored word names, compared exactly; any other word is the largest.
+int sizeNamed(const QString &word)
+{
+    for (int n = 0; n < int(std::size(kSizes)); ++n) {
+        if (word == QLatin1String(kSizes[n].word))
+            return n;
+    }
+    return kBig;
+}
 
 // The display name of a path given on the command line.
 const QString kCommandLineName = QStringLiteral("ファイル指定起動");
@@ -107,22 +121,21 @@ void FRMZORVI::applyStoredSize()
 {
     const QString word = m_store.read(layout::kRegZorvi, layout::kSet, layout::kSize,
                                       layout::kDefaultSize);
-    if (word == QLatin1String(kSmall.word)) {
-        setSizeChecks(MNUSMALL);
-        setOuterSize(kSmall.width, kSmall.height);
-    } else if (word == QLatin1String(kNormal.word)) {
-        setSizeChecks(MNUNOMAL);
-        setOuterSize(kNormal.width, kNormal.height);
-    } else {
-        setSizeChecks(MNUBIG);
-        setOuterSize(kBig.width, kBig.height);
-    }
+    showSize(sizeNamed(word));
 }
 
-void FRMZORVI::setSizeChecks(QAction *checked)
+// Sets the check marks and the outer size of size n of the table.
+void FRMZORVI::showSize(int n)
 {
-    for (QAction *entry : {MNUSMALL, MNUNOMAL, MNUBIG})
-        entry->setChecked(entry == checked);
+    for (const WindowSize &size : kSizes)
+        (this->*size.entry)->setChecked(&size == &kSizes[n]);
+    setOuterSize(kSizes[n].width, kSizes[n].height);
+}
+
+void FRMZORVI::chooseSize(int n)
+{
+    showSize(n);
+    m_store.write(layout::kRegZorvi, layout::kSet, layout::kSize, QLatin1String(kSizes[n].word));
 }
 
 void FRMZORVI::setOuterSize(int widthTwips, int heightTwips)
@@ -132,23 +145,17 @@ void FRMZORVI::setOuterSize(int widthTwips, int heightTwips)
 
 void FRMZORVI::MNUSMALL_Click()
 {
-    setSizeChecks(MNUSMALL);
-    setOuterSize(kSmall.width, kSmall.height);
-    m_store.write(layout::kRegZorvi, layout::kSet, layout::kSize, QLatin1String(kSmall.word));
+    chooseSize(kSmall);
 }
 
 void FRMZORVI::MNUNOMAL_Click()
 {
-    setSizeChecks(MNUNOMAL);
-    setOuterSize(kNormal.width, kNormal.height);
-    m_store.write(layout::kRegZorvi, layout::kSet, layout::kSize, QLatin1String(kNormal.word));
+    chooseSize(kNormal);
 }
 
 void FRMZORVI::MNUBIG_Click()
 {
-    setSizeChecks(MNUBIG);
-    setOuterSize(kBig.width, kBig.height);
-    m_store.write(layout::kRegZorvi, layout::kSet, layout::kSize, QLatin1String(kBig.word));
+    chooseSize(kBig);
 }
 
 void FRMZORVI::MNUFILELI_Click()
