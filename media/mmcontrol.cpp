@@ -2,6 +2,7 @@
 
 #include "classiclook.h"
 #include "mcierrors.h"
+#include "twips.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -12,8 +13,6 @@
 #include <iterator>
 
 namespace {
-
-constexpr int kTwipsPerPixel = 15;
 
 QString boolText(bool on)
 {
@@ -214,12 +213,12 @@ bool MMControl::canPress(Button which) const
 
 int MMControl::widthTwips() const
 {
-    return width() * kTwipsPerPixel;
+    return width() * twips::kPerPixel;
 }
 
 int MMControl::heightTwips() const
 {
-    return height() * kTwipsPerPixel;
+    return height() * twips::kPerPixel;
 }
 
 void MMControl::setCommand(const QString &word)

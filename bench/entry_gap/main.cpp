@@ -288,9 +288,9 @@ int main(int argc, char **argv)
     mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
     mci::GstDevice::preloadSoundfont(options.soundfont);
     Moments moments;
+    options.probe.playedOut = [&moments] { moments.playedOut(); };
+    options.probe.firstAudioBuffer = [&moments] { moments.firstBuffer(); };
     auto gst = std::make_unique<mci::GstDevice>(options);
-    gst->setPlayedOutHook([&moments] { moments.playedOut(); });
-    gst->setFirstAudioBufferHook([&moments] { moments.firstBuffer(); });
     SettingsStore store(scratch.filePath(QStringLiteral("config")));
     ScriptedPrompts prompts;
     FRMZORVI frm(std::make_unique<TimedDevice>(std::move(gst), moments), store, prompts);

@@ -149,9 +149,10 @@ std::optional<Sample> openOurs(MMControl &control, Arrival &audio, Arrival &vide
 Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int runs, Sample *firstOpen)
 {
     Arrival audio, video;
-    auto device = std::make_unique<mci::GstDevice>(options);
-    device->setFirstAudioBufferHook([&audio] { audio.mark(); });
-    device->setFirstVideoFrameHook([&video] { video.mark(); });
+    mci::GstDevice::Options probed = options;
+    probed.probe.firstAudioBuffer = [&audio] { audio.mark(); };
+    probed.probe.firstVideoFrame = [&video] { video.mark(); };
+    auto device = std::make_unique<mci::GstDevice>(probed);
     MMControl control(std::move(device));
     control.setDeviceType(c.deviceType);
     control.setFileName(c.path);

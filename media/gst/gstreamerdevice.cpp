@@ -1,6 +1,7 @@
 #include "gstreamerdevice.h"
 
 #include "cdtoc.h"
+#include "gstreamerstart.h"
 #include "handles.h"
 #include "localfiles.h"
 #include "mcierrors.h"
@@ -13,19 +14,14 @@
 #include "videowindow.h"
 #include "wavheader.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
-#include <gst/base/gsttypefindhelper.h>
 #include <gst/video/video.h>
 
 #include <algorithm>
-#include <future>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -58,60 +54,6 @@ std::chrono::milliseconds remaining(steady_clock::time_point deadline)
     return std::max(left, std::chrono::milliseconds(0));
 }
 
-bool startGstreamer()
-{
-    static const bool started = [] {
-        GError *raw = nullptr;
-        const bool ok = gst_init_check(nullptr, nullptr, &raw);
-        ErrorPtr error(raw);
-        if (!ok)
-            qWarning("ZORVIPlayer: GStreamer could not start: %s", error ? error->message : "");
-        return ok;
-    }();
-    return started;
-}
-
-// What the first device and the first "OPEN" of a process would otherwise do
-// while the user waits: start GStreamer (it reads its plugin registry), load
-// the plugins and element classes the pipelines are made of, and the type
-// finders that wavparse and decodebin consult.
-void warmUp()
-{
-    if (!startGstreamer())
-        return;
-    static const char *const factories[] = {
-        "filesrc", "wavparse", "audioconvert", "audioresample", "fakesink", "pulsesink", "autoaudiosink",
-        "appsrc", "decodebin", "typefind", "multiqueue", "avidemux", "jpegdec", "videoconvert",
-        "appsink", "cdiocddasrc"};
-    for (const char *factory : factories)
-        makeElement(factory);
-    static const guint8 riff[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
-    CapsPtr(gst_type_find_helper_for_data(nullptr, riff, sizeof riff, nullptr));
-}
-
-// Runs warmUp() once on a worker thread, from the event loop's first turn
-// (at once without one). Not earlier: while GStreamer reads its registry it
-// already says it is initialized (gst_is_initialized()), so code of the
-// program's own start that trusts that and makes elements would find none;
-// and the start of the event loop is when the splash is up and the user
-// waits anyway.
-void startWarmUp()
-{
-    static std::once_flag once;
-    const auto start = [] {
-        std::call_once(once, [] {
-            // Kept until the program ends, whose exit then waits for a
-            // warm-up still running rather than tear GStreamer down under it.
-            static const std::future<void> job = std::async(std::launch::async, warmUp);
-        });
-    };
-    QCoreApplication *app = QCoreApplication::instance();
-    if (app && app->thread() == QThread::currentThread())
-        QTimer::singleShot(0, app, start);
-    else
-        start();
-}
-
 // Deletes a QObject from the event loop: the bus watch may be the sender of
 // the signal whose receiver closes the device.
 struct LaterDelete
@@ -129,6 +71,19 @@ QString errorText(GstMessage *message)
 
 } // namespace
 
+// The per-medium flags and the states they make up (any other combination
+// is a fault):
+//
+//   state                        mode     playActive atEnd streamEnded heardEnd broken
+//   opened, stopped              Stopped  no         no    no          no       no
+//   playing                      Playing  yes        no    either      either   no
+//   paused                       Paused   yes        no    either      either   no
+//   played to the end            Stopped  no         yes   yes         either*  no
+//   failed while playing         Stopped  no         any   any         any      yes
+//
+// (*) heardEnd is set when the medium has sound; one without sound ends on
+// streamEnded alone. STOP and a CD track change bring every flag but broken
+// back to the first row; broken goes only with the medium.
 struct GstDevice::Medium
 {
     Kind kind = Kind::WaveAudio;
@@ -145,7 +100,7 @@ struct GstDevice::Medium
     bool streamEnded = false;  // the pipeline's end of stream: every sink has had all
     bool heardEnd = false;     // the shared output has played the last of the sound
     bool broken = false;      // the stream failed; only a new "OPEN" helps
-    mutable qint32 lastPositionMs = 0;
+    qint32 lastPositionMs = 0;  // where a pause, stop or track change left the position
 
     // Used by the streaming threads, so they outlive the pipeline.
     std::shared_ptr<SoundFeed> feed;
@@ -199,21 +154,6 @@ void GstDevice::preloadSoundfont(const QString &path)
     startWarmUp();
 }
 
-void GstDevice::setFirstAudioBufferHook(std::function<void()> hook)
-{
-    m_firstAudioBufferHook = std::move(hook);
-}
-
-void GstDevice::setFirstVideoFrameHook(std::function<void()> hook)
-{
-    m_firstVideoFrameHook = std::move(hook);
-}
-
-void GstDevice::setPlayedOutHook(std::function<void()> hook)
-{
-    m_playedOutHook = std::move(hook);
-}
-
 // ---- Opening ---------------------------------------------------------------
 
 std::optional<GstDevice::Kind> GstDevice::kindOf(const QString &deviceType)
@@ -259,7 +199,7 @@ std::vector<const char *> GstDevice::elementsFor(Kind kind) const
 
 AudioOutput GstDevice::audioOutput(Medium &medium) const
 {
-    return {medium.feed.get(), m_firstAudioBufferHook};
+    return {medium.feed.get(), m_options.probe.firstAudioBuffer};
 }
 
 int GstDevice::open(const QString &deviceType, const QString &fileName)
@@ -321,7 +261,7 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
         medium.window =
             std::make_unique<VideoWindow>(pathcodec::displayName(medium.name.section(u'/', -1)));
         medium.pipeline =
-            aviPipeline(location, audioOutput(medium), &medium.window->frames(), m_firstVideoFrameHook);
+            aviPipeline(location, audioOutput(medium), &medium.window->frames(), m_options.probe.firstVideoFrame);
         break;
     case Kind::CdAudio:
         return ErrUnknownDeviceType;
@@ -451,8 +391,8 @@ int GstDevice::preroll(Medium &medium, Deadline deadline)
 {
     GstElement *pipeline = medium.pipeline.get();
     medium.bus.reset(gst_element_get_bus(pipeline));
-    if (m_playedOutHook)
-        watchPlayedOut(medium.bus.get(), pipeline, medium.feed.get(), m_playedOutHook);
+    if (m_options.probe.playedOut)
+        watchPlayedOut(medium.bus.get(), pipeline, medium.feed.get(), m_options.probe.playedOut);
     const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
     const bool cd = medium.kind == Kind::CdAudio;
     if (change == GST_STATE_CHANGE_SUCCESS)
@@ -799,7 +739,7 @@ qint32 GstDevice::position() const
         const GstClockTimeDiff running = GST_CLOCK_DIFF(gst_element_get_base_time(medium.pipeline.get()),
                                                         gst_clock_get_time(m_output->clock()));
         const qint32 heardMs = std::clamp(running < 0 ? 0 : nsToMs(running), 0, medium.spanMs());
-        medium.lastPositionMs = std::max(medium.lastPositionMs, heardMs);
+        return medium.startMs() + std::max(medium.lastPositionMs, heardMs);
     }
     return medium.startMs() + medium.lastPositionMs;
 }

@@ -43,6 +43,22 @@ public:
         QString cdDevice = QStringLiteral("/dev/cdrom");  // a drive, or a .cue image
         bool fakeSinks = false;  // sound to fakesink sync=true: real time, no sound device
 
+        // Instrumentation for the benchmarks; empty in the program.
+        struct Probe
+        {
+            // On a streaming thread, when the first buffer of each medium
+            // reaches the audio sink (during "OPEN", as the pipeline prerolls).
+            std::function<void()> firstAudioBuffer;
+            // The same for the first frame of each "AVIVideo" medium at the
+            // video sink.
+            std::function<void()> firstVideoFrame;
+            // When a medium has played out: on the shared output's streaming
+            // thread once it has played the last of the medium's sound (for a
+            // medium without sound, on the picture sink's thread at the
+            // pipeline's end of stream).
+            std::function<void()> playedOut;
+        } probe;
+
         // The defaults, overridden by ZORVI_CD_DEVICE and ZORVI_FAKE_SINKS=1.
         static Options fromEnvironment();
     };
@@ -58,20 +74,6 @@ public:
     // the plugins every kind of medium needs, so that neither the first
     // device made nor the first "OPEN" waits for that.
     static void preloadSoundfont(const QString &path);
-
-    // Instrumentation for the benchmark: `hook` runs on a streaming thread
-    // when the first buffer of each medium opened from now on reaches the
-    // audio sink (during "OPEN", as the pipeline prerolls).
-    void setFirstAudioBufferHook(std::function<void()> hook);
-    // The same for pictures: `hook` runs on a streaming thread when the
-    // first frame of each "AVIVideo" medium opened from now on reaches the
-    // video sink.
-    void setFirstVideoFrameHook(std::function<void()> hook);
-    // `hook` runs when a medium opened from now on has played out: on the
-    // shared output's streaming thread once it has played the last of the
-    // medium's sound, that is when the sound stops (for a medium without
-    // sound, on the picture sink's thread at the pipeline's end of stream).
-    void setPlayedOutHook(std::function<void()> hook);
 
     int open(const QString &deviceType, const QString &fileName) override;
     int play() override;
@@ -113,9 +115,6 @@ private:
     int trackToPlay() const;
 
     Options m_options;
-    std::function<void()> m_firstAudioBufferHook;
-    std::function<void()> m_firstVideoFrameHook;
-    std::function<void()> m_playedOutHook;
     std::optional<qint32> m_chosenTrack;  // "Track"; until chosen the first audio track plays
     quint64 m_playSerial = 0;  // tells a queued report which play() it belongs to
     std::shared_ptr<gst::SoundOutput> m_output;  // the process's, kept once opened

@@ -84,8 +84,8 @@ struct Player
     {
         mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
         options.fakeSinks = true;
+        options.probe.firstAudioBuffer = [this] { ++buffers; };
         auto device = std::make_unique<mci::GstDevice>(options);
-        device->setFirstAudioBufferHook([this] { ++buffers; });
         frm = std::make_unique<FRMZORVI>(std::move(device), store, prompts);
     }
 

@@ -142,9 +142,10 @@ void TestRealWorld::everyKindPlaysToItsEnd()
     QFETCH(QSize, picture);
     QFETCH(int, lengthMs);
 
-    auto device = std::make_unique<mci::GstDevice>();
     std::atomic<bool> heard = false;
-    device->setFirstAudioBufferHook([&heard] { heard = true; });
+    mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
+    options.probe.firstAudioBuffer = [&heard] { heard = true; };
+    auto device = std::make_unique<mci::GstDevice>(options);
     MMControl control(std::move(device));
     QSignalSpy done(&control, &MMControl::Done);
     control.setDeviceType(deviceType);
