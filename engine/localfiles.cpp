@@ -1,6 +1,6 @@
-#include "localfiles.h"
+#include "engine/localfiles.h"
 
-#include "pathcodec.h"
+#include "engine/pathcodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "module1.h"
+#include "engine/module1.h"
 
-#include "keypad.h"
-#include "layout.h"
-#include "memories.h"
-#include "mmcontrol.h"
-#include "numbers.h"
-#include "pathcodec.h"
-#include "settingsstore.h"
+#include "engine/keypad.h"
+#include "settings/layout.h"
+#include "settings/memories.h"
+#include "media/mmcontrol.h"
+#include "engine/numbers.h"
+#include "engine/pathcodec.h"
+#include "settings/settingsstore.h"
 
 #include <QAbstractButton>
 #include <QAction>

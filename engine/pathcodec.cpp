@@ -1,4 +1,4 @@
-#include "pathcodec.h"
+#include "engine/pathcodec.h"
 
 #include <QStringDecoder>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "poller.h"
+#include "engine/poller.h"
 
 #include <QDateTime>
 

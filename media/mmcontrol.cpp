@@ -1,8 +1,8 @@
-#include "mmcontrol.h"
+#include "media/mmcontrol.h"
 
-#include "classiclook.h"
-#include "mcierrors.h"
-#include "twips.h"
+#include "ui/classic/classiclook.h"
+#include "media/mcierrors.h"
+#include "ui/classic/twips.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mcidevice.h"
+#include "media/mcidevice.h"
 
 #include <QWidget>
 #include <array>

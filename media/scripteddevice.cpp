@@ -1,6 +1,6 @@
-#include "scripteddevice.h"
+#include "media/scripteddevice.h"
 
-#include "mcierrors.h"
+#include "media/mcierrors.h"
 
 namespace mci {
 

@@ -1,3 +1,3 @@
-#include "logging.h"
+#include "settings/logging.h"
 
 Q_LOGGING_CATEGORY(zorviLog, "zorvi", QtWarningMsg)

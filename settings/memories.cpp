@@ -1,7 +1,7 @@
-#include "memories.h"
+#include "settings/memories.h"
 
-#include "layout.h"
-#include "settingsstore.h"
+#include "settings/layout.h"
+#include "settings/settingsstore.h"
 
 QString layout::defaultMemoryName(int n)
 {

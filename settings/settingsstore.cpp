@@ -1,6 +1,6 @@
-#include "settingsstore.h"
+#include "settings/settingsstore.h"
 
-#include "logging.h"
+#include "settings/logging.h"
 
 #include <QDir>
 #include <QFileInfo>

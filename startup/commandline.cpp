@@ -1,6 +1,6 @@
-#include "commandline.h"
+#include "startup/commandline.h"
 
-#include "pathcodec.h"
+#include "engine/pathcodec.h"
 
 #include <QStringList>
 

@@ -1,10 +1,10 @@
-#include "frmstart.h"
+#include "startup/frmstart.h"
 
-#include "fonts.h"
-#include "pictures.h"
-#include "startuptrace.h"
-#include "twips.h"
-#include "version.h"
+#include "ui/classic/fonts.h"
+#include "resources/pictures/pictures.h"
+#include "startup/startuptrace.h"
+#include "ui/classic/twips.h"
+#include "resources/version.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,17 +1,17 @@
 // ZORVIPlayer: the splash window first, then the main window with the real
 // media device.
-#include "commandline.h"
-#include "fonts.h"
-#include "frmstart.h"
-#include "frmzorvi.h"
-#include "gstreamerdevice.h"
-#include "layout.h"
-#include "logging.h"
-#include "mprisservice.h"
-#include "oneplayer.h"
-#include "prompts.h"
-#include "settingsstore.h"
-#include "version.h"
+#include "startup/commandline.h"
+#include "ui/classic/fonts.h"
+#include "startup/frmstart.h"
+#include "ui/main/frmzorvi.h"
+#include "media/gst/gstreamerdevice.h"
+#include "settings/layout.h"
+#include "settings/logging.h"
+#include "ui/mpris/mprisservice.h"
+#include "startup/oneplayer.h"
+#include "ui/main/prompts.h"
+#include "settings/settingsstore.h"
+#include "resources/version.h"
 
 #include <QApplication>
 #include <QPointer>

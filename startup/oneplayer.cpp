@@ -1,6 +1,6 @@
-#include "oneplayer.h"
+#include "startup/oneplayer.h"
 
-#include "mprisservice.h"
+#include "ui/mpris/mprisservice.h"
 
 #include <QDBusMessage>
 #include <QDir>

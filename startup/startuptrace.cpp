@@ -1,4 +1,4 @@
-#include "startuptrace.h"
+#include "startup/startuptrace.h"
 
 #include <QApplication>
 #include <QEvent>

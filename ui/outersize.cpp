@@ -1,6 +1,6 @@
-#include "outersize.h"
+#include "ui/outersize.h"
 
-#include "twips.h"
+#include "ui/classic/twips.h"
 
 #include <QEvent>
 #include <QWidget>

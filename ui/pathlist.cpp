@@ -1,6 +1,6 @@
-#include "pathlist.h"
+#include "ui/pathlist.h"
 
-#include "pathcodec.h"
+#include "engine/pathcodec.h"
 
 #include <QListWidget>
 #include <QStyledItemDelegate>

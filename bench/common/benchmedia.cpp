@@ -1,6 +1,6 @@
-#include "benchmedia.h"
+#include "bench/common/benchmedia.h"
 
-#include "testmedia.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "benchprocess.h"
+#include "bench/common/benchprocess.h"
 
 #include <QDir>
 #include <QFile>

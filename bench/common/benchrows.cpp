@@ -1,4 +1,4 @@
-#include "benchrows.h"
+#include "bench/common/benchrows.h"
 
 #include <QFile>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "benchstats.h"
+#include "bench/common/benchstats.h"
 
 #include <QCommandLineOption>
 #include <QString>

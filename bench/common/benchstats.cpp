@@ -1,4 +1,4 @@
-#include "benchstats.h"
+#include "bench/common/benchstats.h"
 
 #include <algorithm>
 

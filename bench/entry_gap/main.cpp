@@ -19,15 +19,15 @@
 //
 // N changes of entry are measured for each of WAV, MIDI and AVI.
 
-#include "benchmedia.h"
-#include "benchprocess.h"
-#include "benchrows.h"
-#include "benchstats.h"
-#include "frmzorvi.h"
-#include "gstreamerdevice.h"
-#include "mmcontrol.h"
-#include "scriptedprompts.h"
-#include "settingsstore.h"
+#include "bench/common/benchmedia.h"
+#include "bench/common/benchprocess.h"
+#include "bench/common/benchrows.h"
+#include "bench/common/benchstats.h"
+#include "ui/main/frmzorvi.h"
+#include "media/gst/gstreamerdevice.h"
+#include "media/mmcontrol.h"
+#include "tests/support/scriptedprompts.h"
+#include "settings/settingsstore.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

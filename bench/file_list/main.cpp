@@ -7,11 +7,11 @@
 //
 //   file_list [--runs N] [--files N] [--rows FILE]
 
-#include "benchrows.h"
-#include "benchstats.h"
-#include "filecontrols.h"
-#include "frmfile.h"
-#include "testwindow.h"
+#include "bench/common/benchrows.h"
+#include "bench/common/benchstats.h"
+#include "ui/filedialog/filecontrols.h"
+#include "ui/filedialog/frmfile.h"
+#include "tests/support/testwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -25,17 +25,17 @@
 //
 //   heard [--runs N] [--media DIR] [--rows FILE]
 
-#include "benchmedia.h"
-#include "benchprocess.h"
-#include "benchrows.h"
-#include "benchstats.h"
-#include "frmzorvi.h"
-#include "gstreamerdevice.h"
-#include "mmcontrol.h"
-#include "scriptedprompts.h"
-#include "settingsstore.h"
-#include "soundserver.h"
-#include "testmedia.h"
+#include "bench/common/benchmedia.h"
+#include "bench/common/benchprocess.h"
+#include "bench/common/benchrows.h"
+#include "bench/common/benchstats.h"
+#include "ui/main/frmzorvi.h"
+#include "media/gst/gstreamerdevice.h"
+#include "media/mmcontrol.h"
+#include "tests/support/scriptedprompts.h"
+#include "settings/settingsstore.h"
+#include "tests/fixtures/soundserver.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

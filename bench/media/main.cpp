@@ -1,6 +1,6 @@
 // zorvi-bench-media FOLDER [LONG_SECONDS]: writes the media of a benchmark
 // run (bench/common/benchmedia.h) and lists them.
-#include "benchmedia.h"
+#include "bench/common/benchmedia.h"
 
 #include <QCoreApplication>
 #include <cstdio>

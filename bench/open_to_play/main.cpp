@@ -25,12 +25,12 @@
 // the comparisons always sound to fakesink sync=true (mpv to --ao=null), and
 // the report's note says which sink ours had.
 
-#include "benchmedia.h"
-#include "benchprocess.h"
-#include "benchrows.h"
-#include "benchstats.h"
-#include "gstreamerdevice.h"
-#include "mmcontrol.h"
+#include "bench/common/benchmedia.h"
+#include "bench/common/benchprocess.h"
+#include "bench/common/benchrows.h"
+#include "bench/common/benchstats.h"
+#include "media/gst/gstreamerdevice.h"
+#include "media/mmcontrol.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -35,13 +35,13 @@
 // its settings ([device] soundfont=), gst-launch's fluiddec through
 // XDG_DATA_DIRS.
 
-#include "benchmedia.h"
-#include "benchprocess.h"
-#include "benchrows.h"
-#include "benchstats.h"
-#include "layout.h"
-#include "memories.h"
-#include "settingsstore.h"
+#include "bench/common/benchmedia.h"
+#include "bench/common/benchprocess.h"
+#include "bench/common/benchrows.h"
+#include "bench/common/benchstats.h"
+#include "settings/layout.h"
+#include "settings/memories.h"
+#include "settings/settingsstore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "cdtoc.h"
+#include "media/gst/cdtoc.h"
 
-#include "pathcodec.h"
+#include "engine/pathcodec.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>

@@ -1,6 +1,6 @@
-#include "gstreamerstart.h"
+#include "media/gst/gstreamerstart.h"
 
-#include "handles.h"
+#include "media/gst/handles.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "midisource.h"
+#include "media/gst/midisource.h"
 
 #include <fluidsynth.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "handles.h"
-#include "soundfontbank.h"
+#include "media/gst/handles.h"
+#include "media/gst/soundfontbank.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
-#include "pipelines.h"
+#include "media/gst/pipelines.h"
 
-#include "soundoutput.h"
-#include "videowindow.h"
+#include "media/gst/soundoutput.h"
+#include "media/gst/videowindow.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "handles.h"
+#include "media/gst/handles.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "riff.h"
+#include "media/gst/riff.h"
 
-#include "bytereader.h"
+#include "media/gst/bytereader.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "smfreader.h"
+#include "media/gst/smfreader.h"
 
-#include "bytereader.h"
-#include "riff.h"
+#include "media/gst/bytereader.h"
+#include "media/gst/riff.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "soundfontbank.h"
+#include "media/gst/soundfontbank.h"
 
-#include "localfiles.h"
-#include "pathcodec.h"
+#include "engine/localfiles.h"
+#include "engine/pathcodec.h"
 
 #include <QFile>
 #include <QtGlobal>

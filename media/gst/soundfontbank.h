@@ -1,6 +1,6 @@
 #pragma once
 
-#include "smfreader.h"
+#include "media/gst/smfreader.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "soundoutput.h"
+#include "media/gst/soundoutput.h"
 
 #include <QtGlobal>
 

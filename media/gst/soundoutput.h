@@ -1,6 +1,6 @@
 #pragma once
 
-#include "handles.h"
+#include "media/gst/handles.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>

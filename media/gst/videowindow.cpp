@@ -1,6 +1,6 @@
-#include "videowindow.h"
+#include "media/gst/videowindow.h"
 
-#include "handles.h"
+#include "media/gst/handles.h"
 
 #include <QPainter>
 #include <QRegion>

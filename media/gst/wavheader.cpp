@@ -1,7 +1,7 @@
-#include "wavheader.h"
+#include "media/gst/wavheader.h"
 
-#include "bytereader.h"
-#include "riff.h"
+#include "media/gst/bytereader.h"
+#include "media/gst/riff.h"
 
 #include <algorithm>
 

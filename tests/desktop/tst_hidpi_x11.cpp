@@ -1,8 +1,8 @@
-#include "fonts.h"
-#include "frmstart.h"
-#include "pictures.h"
-#include "testwindow.h"
-#include "twips.h"
+#include "ui/classic/fonts.h"
+#include "startup/frmstart.h"
+#include "resources/pictures/pictures.h"
+#include "tests/support/testwindow.h"
+#include "ui/classic/twips.h"
 
 #include <QDir>
 #include <QLabel>

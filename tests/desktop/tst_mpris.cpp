@@ -1,12 +1,12 @@
-#include "frmzorvi.h"
-#include "gstreamerdevice.h"
-#include "mmcontrol.h"
-#include "mprisservice.h"
-#include "oneplayer.h"
-#include "privatebus.h"
-#include "scriptedprompts.h"
-#include "settingsstore.h"
-#include "testmedia.h"
+#include "ui/main/frmzorvi.h"
+#include "media/gst/gstreamerdevice.h"
+#include "media/mmcontrol.h"
+#include "ui/mpris/mprisservice.h"
+#include "startup/oneplayer.h"
+#include "tests/support/privatebus.h"
+#include "tests/support/scriptedprompts.h"
+#include "settings/settingsstore.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QApplication>
 #include <QDBusArgument>

@@ -1,6 +1,6 @@
-#include "mprisservice.h"
-#include "privatebus.h"
-#include "testmedia.h"
+#include "ui/mpris/mprisservice.h"
+#include "tests/support/privatebus.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>

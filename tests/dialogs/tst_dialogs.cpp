@@ -1,10 +1,10 @@
-#include "fonts.h"
-#include "frminfo.h"
-#include "frmjamp.h"
-#include "helpwindow.h"
-#include "pictures.h"
-#include "testwindow.h"
-#include "twips.h"
+#include "ui/classic/fonts.h"
+#include "ui/main/frminfo.h"
+#include "ui/main/frmjamp.h"
+#include "ui/main/helpwindow.h"
+#include "resources/pictures/pictures.h"
+#include "tests/support/testwindow.h"
+#include "ui/classic/twips.h"
 
 #include <QApplication>
 #include <QDesktopServices>

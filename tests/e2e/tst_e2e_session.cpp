@@ -1,13 +1,13 @@
-#include "filecontrols.h"
-#include "fonts.h"
-#include "frmfile.h"
-#include "frmstart.h"
-#include "frmzorvi.h"
-#include "gstreamerdevice.h"
-#include "mmcontrol.h"
-#include "prompts.h"
-#include "settingsstore.h"
-#include "testmedia.h"
+#include "ui/filedialog/filecontrols.h"
+#include "ui/classic/fonts.h"
+#include "ui/filedialog/frmfile.h"
+#include "startup/frmstart.h"
+#include "ui/main/frmzorvi.h"
+#include "media/gst/gstreamerdevice.h"
+#include "media/mmcontrol.h"
+#include "ui/main/prompts.h"
+#include "settings/settingsstore.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "testcontrols.h"
+#include "tests/support/testcontrols.h"
 
 #include <QTest>
 

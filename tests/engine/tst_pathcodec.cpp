@@ -1,6 +1,6 @@
-#include "bytenamedfolder.h"
-#include "localfiles.h"
-#include "pathcodec.h"
+#include "tests/support/bytenamedfolder.h"
+#include "engine/localfiles.h"
+#include "engine/pathcodec.h"
 
 #include <QDir>
 #include <QFile>

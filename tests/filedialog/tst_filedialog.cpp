@@ -1,9 +1,9 @@
-#include "filecontrols.h"
-#include "frmfile.h"
-#include "permissions.h"
-#include "pictures.h"
-#include "testwindow.h"
-#include "twips.h"
+#include "ui/filedialog/filecontrols.h"
+#include "ui/filedialog/frmfile.h"
+#include "tests/support/permissions.h"
+#include "resources/pictures/pictures.h"
+#include "tests/support/testwindow.h"
+#include "ui/classic/twips.h"
 
 #include <QApplication>
 #include <QAbstractItemView>

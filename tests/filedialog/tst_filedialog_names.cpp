@@ -1,5 +1,5 @@
-#include "filenames.h"
-#include "pathcodec.h"
+#include "ui/filedialog/filenames.h"
+#include "engine/pathcodec.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // libFuzzer target: the table of contents of a disc image, read through
 // libcdio from a cue sheet of any content beside a small data file.
 
-#include "cdtoc.h"
+#include "media/gst/cdtoc.h"
 
 #include <QDir>
 #include <QFile>

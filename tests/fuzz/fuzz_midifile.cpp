@@ -1,7 +1,7 @@
 // libFuzzer target: the MIDI file reader, with the RIFF RMID unwrapping in
 // front of it, on any bytes a .MID file may hold.
 
-#include "smfreader.h"
+#include "media/gst/smfreader.h"
 
 #include <cstdlib>
 

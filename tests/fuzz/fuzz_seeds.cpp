@@ -3,7 +3,7 @@
 //   zorvi-fuzz-seeds FOLDER   makes FOLDER/midifile, FOLDER/wavheader and
 //                             FOLDER/cuesheet
 
-#include "testmedia.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // libFuzzer target: our reading of a WAV file's header, on any bytes a .WAV
 // file may start with.
 
-#include "wavheader.h"
+#include "media/gst/wavheader.h"
 
 #include <cstdlib>
 

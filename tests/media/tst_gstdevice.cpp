@@ -3,11 +3,11 @@
 // properties out. Media are made by tests/fixtures at the start and last a
 // second or less.
 
-#include "cdtoc.h"
-#include "gstreamerdevice.h"
-#include "mcierrors.h"
-#include "mmcontrol.h"
-#include "testmedia.h"
+#include "media/gst/cdtoc.h"
+#include "media/gst/gstreamerdevice.h"
+#include "media/mcierrors.h"
+#include "media/mmcontrol.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QApplication>
 #include <QDir>

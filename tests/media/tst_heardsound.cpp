@@ -3,11 +3,11 @@
 // would hear. Nothing here is timed; the figures are in ./bench.sh. Skipped
 // where PulseAudio cannot start.
 
-#include "gstreamerdevice.h"
-#include "mcierrors.h"
-#include "soundoutput.h"
-#include "soundserver.h"
-#include "testmedia.h"
+#include "media/gst/gstreamerdevice.h"
+#include "media/mcierrors.h"
+#include "media/gst/soundoutput.h"
+#include "tests/fixtures/soundserver.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,11 +1,11 @@
 // The sound of a MIDI file as the device renders it, pulled from an appsink
 // as fast as it comes, and the soundfont bank that lends the synthesizer.
 
-#include "handles.h"
-#include "midisource.h"
-#include "smfreader.h"
-#include "soundfontbank.h"
-#include "testmedia.h"
+#include "media/gst/handles.h"
+#include "media/gst/midisource.h"
+#include "media/gst/smfreader.h"
+#include "media/gst/soundfontbank.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QTest>
 

@@ -2,10 +2,10 @@
 // a WAV or AVI may carry, MIDI wrapped in RIFF, and files whose content asks
 // for the network. The media are made at the start by Debian's ffmpeg.
 
-#include "gstreamerdevice.h"
-#include "mcierrors.h"
-#include "mmcontrol.h"
-#include "testmedia.h"
+#include "media/gst/gstreamerdevice.h"
+#include "media/mcierrors.h"
+#include "media/mmcontrol.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

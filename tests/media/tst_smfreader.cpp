@@ -2,8 +2,8 @@
 // sounds the program changes choose, and its refusal of files that are cut
 // short or malformed.
 
-#include "smfreader.h"
-#include "testmedia.h"
+#include "media/gst/smfreader.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QRandomGenerator>
 #include <QTest>

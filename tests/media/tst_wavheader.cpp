@@ -1,8 +1,8 @@
 // Our own reading of a WAV file's header: the length it gives where
 // wavparse cannot tell, and the files it refuses.
 
-#include "testmedia.h"
-#include "wavheader.h"
+#include "tests/fixtures/testmedia.h"
+#include "media/gst/wavheader.h"
 
 #include <QTest>
 

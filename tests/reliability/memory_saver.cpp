@@ -13,10 +13,10 @@
 //       with every text in memorycontents::toWire() form: the size,
 //       animation and start-up settings with their defaults, and the three
 //       memories
-#include "layout.h"
-#include "memorycontents.h"
-#include "memories.h"
-#include "settingsstore.h"
+#include "settings/layout.h"
+#include "tests/reliability/memorycontents.h"
+#include "settings/memories.h"
+#include "settings/settingsstore.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

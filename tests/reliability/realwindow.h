@@ -1,11 +1,11 @@
 #pragma once
 
-#include "frmzorvi.h"
-#include "gstreamerdevice.h"
-#include "mmcontrol.h"
-#include "module1.h"
-#include "scriptedprompts.h"
-#include "settingsstore.h"
+#include "ui/main/frmzorvi.h"
+#include "media/gst/gstreamerdevice.h"
+#include "media/mmcontrol.h"
+#include "engine/module1.h"
+#include "tests/support/scriptedprompts.h"
+#include "settings/settingsstore.h"
 
 #include <QDir>
 #include <QElapsedTimer>

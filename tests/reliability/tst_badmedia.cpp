@@ -4,10 +4,10 @@
 // it, and the next good entry plays and advances at its end. No name ever
 // reaches anything but the local file system.
 
-#include "mcierrors.h"
-#include "permissions.h"
-#include "realwindow.h"
-#include "testmedia.h"
+#include "media/mcierrors.h"
+#include "tests/support/permissions.h"
+#include "tests/reliability/realwindow.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

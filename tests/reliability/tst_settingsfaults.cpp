@@ -4,14 +4,14 @@
 // in the middle of a save. The window starts with defaults where nothing
 // usable is stored and never loses a value it wrote.
 
-#include "frmzorvi.h"
-#include "layout.h"
-#include "memories.h"
-#include "memorycontents.h"
-#include "permissions.h"
-#include "scripteddevice.h"
-#include "scriptedprompts.h"
-#include "settingsstore.h"
+#include "ui/main/frmzorvi.h"
+#include "settings/layout.h"
+#include "settings/memories.h"
+#include "tests/reliability/memorycontents.h"
+#include "tests/support/permissions.h"
+#include "media/scripteddevice.h"
+#include "tests/support/scriptedprompts.h"
+#include "settings/settingsstore.h"
 
 #include <QAction>
 #include <QElapsedTimer>

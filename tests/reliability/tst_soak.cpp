@@ -3,9 +3,9 @@
 // the first, and give back what each entry took: memory, file descriptors
 // and threads.
 
-#include "mcierrors.h"
-#include "realwindow.h"
-#include "testmedia.h"
+#include "media/mcierrors.h"
+#include "tests/reliability/realwindow.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QTest>
 

@@ -4,11 +4,11 @@
 // with them as they would under a very fast user. The window must not crash
 // or stop responding, and its state must stay consistent.
 
-#include "frmjamp.h"
-#include "mcierrors.h"
-#include "memories.h"
-#include "realwindow.h"
-#include "testmedia.h"
+#include "ui/main/frmjamp.h"
+#include "media/mcierrors.h"
+#include "settings/memories.h"
+#include "tests/reliability/realwindow.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "layout.h"
-#include "memories.h"
-#include "pathcodec.h"
-#include "settingsstore.h"
+#include "settings/layout.h"
+#include "settings/memories.h"
+#include "engine/pathcodec.h"
+#include "settings/settingsstore.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "frmstart.h"
-#include "testwindow.h"
+#include "startup/frmstart.h"
+#include "tests/support/testwindow.h"
 
 #include <QAction>
 #include <QLabel>

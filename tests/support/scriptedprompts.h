@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompts.h"
+#include "ui/main/prompts.h"
 
 #include <QQueue>
 #include <QStringList>

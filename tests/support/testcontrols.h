@@ -1,9 +1,9 @@
 #pragma once
 
-#include "mmcontrol.h"
-#include "module1.h"
-#include "scripteddevice.h"
-#include "settingsstore.h"
+#include "media/mmcontrol.h"
+#include "engine/module1.h"
+#include "media/scripteddevice.h"
+#include "settings/settingsstore.h"
 
 #include <QAction>
 #include <QLabel>

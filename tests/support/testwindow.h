@@ -1,10 +1,10 @@
 #pragma once
 
-#include "frmzorvi.h"
-#include "mmcontrol.h"
-#include "scripteddevice.h"
-#include "scriptedprompts.h"
-#include "settingsstore.h"
+#include "ui/main/frmzorvi.h"
+#include "media/mmcontrol.h"
+#include "media/scripteddevice.h"
+#include "tests/support/scriptedprompts.h"
+#include "settings/settingsstore.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>

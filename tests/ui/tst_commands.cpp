@@ -1,4 +1,4 @@
-#include "testwindow.h"
+#include "tests/support/testwindow.h"
 
 #include <QAction>
 #include <QLabel>

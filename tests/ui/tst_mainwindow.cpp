@@ -1,9 +1,9 @@
-#include "fonts.h"
-#include "layout.h"
-#include "memories.h"
-#include "menutable.h"
-#include "testwindow.h"
-#include "twips.h"
+#include "ui/classic/fonts.h"
+#include "settings/layout.h"
+#include "settings/memories.h"
+#include "ui/main/menutable.h"
+#include "tests/support/testwindow.h"
+#include "ui/classic/twips.h"
 
 #include <QAbstractButton>
 #include <QAction>

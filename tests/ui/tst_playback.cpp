@@ -1,5 +1,5 @@
-#include "keypad.h"
-#include "testwindow.h"
+#include "engine/keypad.h"
+#include "tests/support/testwindow.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,9 +1,9 @@
 // Writes short media of our own into a folder: the demo playlist of
 // ./run.sh --demo, and the media of the end-to-end tests and benchmarks.
-#include "layout.h"
-#include "memories.h"
-#include "settingsstore.h"
-#include "testmedia.h"
+#include "settings/layout.h"
+#include "settings/memories.h"
+#include "settings/settingsstore.h"
+#include "tests/fixtures/testmedia.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "classiclook.h"
+#include "ui/classic/classiclook.h"
 
-#include "colours.h"
+#include "ui/classic/colours.h"
 
 #include <QPainter>
 #include <QStyle>

@@ -1,8 +1,8 @@
-#include "filecontrols.h"
+#include "ui/filedialog/filecontrols.h"
 
-#include "filenames.h"
-#include "localfiles.h"
-#include "pathcodec.h"
+#include "ui/filedialog/filenames.h"
+#include "engine/localfiles.h"
+#include "engine/pathcodec.h"
 
 #include <QDir>
 #include <QPainter>

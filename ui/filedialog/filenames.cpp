@@ -1,7 +1,7 @@
-#include "filenames.h"
+#include "ui/filedialog/filenames.h"
 
-#include "localfiles.h"
-#include "pathcodec.h"
+#include "engine/localfiles.h"
+#include "engine/pathcodec.h"
 
 #include <algorithm>
 #include <vector>

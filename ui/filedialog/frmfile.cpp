@@ -1,15 +1,15 @@
-#include "frmfile.h"
+#include "ui/filedialog/frmfile.h"
 
-#include "childwindow.h"
-#include "filecontrols.h"
-#include "filenames.h"
-#include "frmzorvi.h"
-#include "localfiles.h"
-#include "pathcodec.h"
-#include "pathlist.h"
-#include "pictures.h"
-#include "prompts.h"
-#include "twips.h"
+#include "ui/childwindow.h"
+#include "ui/filedialog/filecontrols.h"
+#include "ui/filedialog/filenames.h"
+#include "ui/main/frmzorvi.h"
+#include "engine/localfiles.h"
+#include "engine/pathcodec.h"
+#include "ui/pathlist.h"
+#include "resources/pictures/pictures.h"
+#include "ui/main/prompts.h"
+#include "ui/classic/twips.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
-#include "controls.h"
+#include "ui/main/controls.h"
 
-#include "fonts.h"
-#include "twips.h"
+#include "ui/classic/fonts.h"
+#include "ui/classic/twips.h"
 
 #include <QMouseEvent>
 #include <QPainter>

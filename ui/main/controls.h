@@ -1,6 +1,6 @@
 #pragma once
 
-#include "classiclook.h"
+#include "ui/classic/classiclook.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // The About box: its controls in twips, front to back as listed.
-#include "frminfo.h"
+#include "ui/main/frminfo.h"
 
-#include "childwindow.h"
-#include "fonts.h"
-#include "frmzorvi.h"
-#include "pictures.h"
-#include "twips.h"
-#include "version.h"
+#include "ui/childwindow.h"
+#include "ui/classic/fonts.h"
+#include "ui/main/frmzorvi.h"
+#include "resources/pictures/pictures.h"
+#include "ui/classic/twips.h"
+#include "resources/version.h"
 
 #include <QLabel>
 #include <QPushButton>

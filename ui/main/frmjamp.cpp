@@ -1,15 +1,15 @@
 // The jump dialog: its controls in twips, the key filter of its text box and
 // the jump itself.
-#include "frmjamp.h"
+#include "ui/main/frmjamp.h"
 
-#include "childwindow.h"
-#include "fonts.h"
-#include "frmzorvi.h"
-#include "mmcontrol.h"
-#include "numbers.h"
-#include "pictures.h"
-#include "prompts.h"
-#include "twips.h"
+#include "ui/childwindow.h"
+#include "ui/classic/fonts.h"
+#include "ui/main/frmzorvi.h"
+#include "media/mmcontrol.h"
+#include "engine/numbers.h"
+#include "resources/pictures/pictures.h"
+#include "ui/main/prompts.h"
+#include "ui/classic/twips.h"
 
 #include <QApplication>
 #include <QKeyEvent>

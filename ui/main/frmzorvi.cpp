@@ -1,14 +1,14 @@
 // The main window's controls: their places, sizes, captions, colours and
 // fonts, and the wiring of their events to the handlers.
-#include "frmzorvi.h"
+#include "ui/main/frmzorvi.h"
 
-#include "colours.h"
-#include "fonts.h"
-#include "menutable.h"
-#include "mmcontrol.h"
-#include "pathlist.h"
-#include "pictures.h"
-#include "twips.h"
+#include "ui/classic/colours.h"
+#include "ui/classic/fonts.h"
+#include "ui/main/menutable.h"
+#include "media/mmcontrol.h"
+#include "ui/pathlist.h"
+#include "resources/pictures/pictures.h"
+#include "ui/classic/twips.h"
 
 #include <QAction>
 #include <QListWidget>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "controls.h"
-#include "module1.h"
-#include "outersize.h"
-#include "poller.h"
+#include "ui/main/controls.h"
+#include "engine/module1.h"
+#include "ui/outersize.h"
+#include "engine/poller.h"
 
 #include <QHash>
 #include <QMainWindow>

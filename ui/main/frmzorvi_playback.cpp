@@ -1,11 +1,11 @@
 // Moving through the playlist: the keypad, the list picks, the media
 // control's buttons, the advance after a finished entry and the deferred
 // reload of a new playlist.
-#include "frmzorvi.h"
+#include "ui/main/frmzorvi.h"
 
-#include "mmcontrol.h"
-#include "numbers.h"
-#include "prompts.h"
+#include "media/mmcontrol.h"
+#include "engine/numbers.h"
+#include "ui/main/prompts.h"
 
 #include <QAbstractButton>
 #include <QListWidget>

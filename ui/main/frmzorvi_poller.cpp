@@ -1,11 +1,11 @@
 // The 500 ms status poller and the title animation of the main window.
-#include "frmzorvi.h"
+#include "ui/main/frmzorvi.h"
 
-#include "mmcontrol.h"
-#include "numbers.h"
-#include "layout.h"
-#include "pictures.h"
-#include "settingsstore.h"
+#include "media/mmcontrol.h"
+#include "engine/numbers.h"
+#include "settings/layout.h"
+#include "resources/pictures/pictures.h"
+#include "settings/settingsstore.h"
 
 #include <QDateTime>
 #include <QTimer>

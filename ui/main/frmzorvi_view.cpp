@@ -1,18 +1,18 @@
 // The window's load and close steps, its sizes, the list display, the
 // device commands, the playlist memories and the small menu commands.
-#include "frmzorvi.h"
+#include "ui/main/frmzorvi.h"
 
-#include "frmfile.h"
-#include "frminfo.h"
-#include "frmjamp.h"
-#include "helpwindow.h"
-#include "layout.h"
-#include "memories.h"
-#include "mmcontrol.h"
-#include "numbers.h"
-#include "prompts.h"
-#include "settingsstore.h"
-#include "twips.h"
+#include "ui/filedialog/frmfile.h"
+#include "ui/main/frminfo.h"
+#include "ui/main/frmjamp.h"
+#include "ui/main/helpwindow.h"
+#include "settings/layout.h"
+#include "settings/memories.h"
+#include "media/mmcontrol.h"
+#include "engine/numbers.h"
+#include "ui/main/prompts.h"
+#include "settings/settingsstore.h"
+#include "ui/classic/twips.h"
 
 #include <QAction>
 #include <QApplication>

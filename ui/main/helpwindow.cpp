@@ -1,10 +1,10 @@
 // The help window and the search for the help document.
-#include "helpwindow.h"
+#include "ui/main/helpwindow.h"
 
-#include "childwindow.h"
-#include "frmzorvi.h"
-#include "pictures.h"
-#include "prompts.h"
+#include "ui/childwindow.h"
+#include "ui/main/frmzorvi.h"
+#include "resources/pictures/pictures.h"
+#include "ui/main/prompts.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "menutable.h"
+#include "ui/main/menutable.h"
 
-#include "frmzorvi.h"
-#include "version.h"
+#include "ui/main/frmzorvi.h"
+#include "resources/version.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,6 +1,6 @@
-#include "mprisadaptors.h"
+#include "ui/mpris/mprisadaptors.h"
 
-#include "mprisservice.h"
+#include "ui/mpris/mprisservice.h"
 
 #include <QUrl>
 

@@ -1,8 +1,8 @@
-#include "mprisservice.h"
+#include "ui/mpris/mprisservice.h"
 
-#include "frmzorvi.h"
-#include "mprisadaptors.h"
-#include "numbers.h"
+#include "ui/main/frmzorvi.h"
+#include "ui/mpris/mprisadaptors.h"
+#include "engine/numbers.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>

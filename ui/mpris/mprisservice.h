@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mmcontrol.h"
+#include "media/mmcontrol.h"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "buttons.h"
+#include "resources/pictures/generator/buttons.h"
 
-#include "pixelart.h"
+#include "resources/pictures/generator/pixelart.h"
 
 #include <QRect>
 

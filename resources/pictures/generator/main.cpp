@@ -2,10 +2,10 @@
 // folder named on the command line. The build runs it and embeds the files
 // as Qt resources; see ../CMakeLists.txt for the list of names.
 
-#include "buttons.h"
-#include "palettize.h"
-#include "pixelart.h"
-#include "splash.h"
+#include "resources/pictures/generator/buttons.h"
+#include "resources/pictures/generator/palettize.h"
+#include "resources/pictures/generator/pixelart.h"
+#include "resources/pictures/generator/splash.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "palettize.h"
+#include "resources/pictures/generator/palettize.h"
 
 #include <QList>
 

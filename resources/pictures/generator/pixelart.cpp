@@ -1,4 +1,4 @@
-#include "pixelart.h"
+#include "resources/pictures/generator/pixelart.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,6 +1,6 @@
-#include "splash.h"
+#include "resources/pictures/generator/splash.h"
 
-#include "strokefont.h"
+#include "resources/pictures/generator/strokefont.h"
 
 #include <QLinearGradient>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "strokefont.h"
+#include "resources/pictures/generator/strokefont.h"
 
 namespace strokefont {
 
