@@ -10,7 +10,7 @@ using NumberStates = std::array<bool, 10>;
 
 struct States
 {
-    NumberStates numbers{};
+    NumberStates numbers {};
     bool pageUp = false;
     bool pageDown = false;
 };
@@ -18,7 +18,7 @@ struct States
 // After a page step (MNUMPAGE): number buttons only.
 constexpr NumberStates pageNumberStates(int r)
 {
-    NumberStates numbers{};
+    NumberStates numbers {};
     for (int k = 0; k < 10; ++k)
         numbers[k] = k < r;
     return numbers;
@@ -32,4 +32,4 @@ constexpr States commandStates(int r)
     return {pageNumberStates(r), more, more};
 }
 
-} // namespace keypad
+}  // namespace keypad

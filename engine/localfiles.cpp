@@ -32,7 +32,7 @@ bool hasAccess(const QString &path, int mode)
     return !path.isEmpty() && ::access(pathcodec::encode(path).constData(), mode) == 0;
 }
 
-} // namespace
+}  // namespace
 
 bool isFile(const QString &path)
 {
@@ -75,7 +75,9 @@ bool openForReading(QFile &file, const QString &path)
     const int fd = ::open(pathcodec::encode(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
         && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return true;
@@ -101,4 +103,4 @@ QStringList entryNames(const QString &folder, Entries which)
     return names;
 }
 
-} // namespace localfiles
+}  // namespace localfiles

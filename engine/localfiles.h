@@ -10,7 +10,7 @@ class QFile;
 // whose name is not UTF-8 can be found, listed and opened again.
 namespace localfiles {
 
-bool isFile(const QString &path);    // a plain file, links followed
+bool isFile(const QString &path);  // a plain file, links followed
 bool isFolder(const QString &path);  // a folder, links followed
 bool isReadable(const QString &path);
 // A folder whose entries can be read and opened.
@@ -30,4 +30,4 @@ enum class Entries { Files, Folders };
 // gives them. A folder that cannot be read gives no names.
 QStringList entryNames(const QString &folder, Entries which);
 
-} // namespace localfiles
+}  // namespace localfiles

@@ -1,11 +1,11 @@
 #include "engine/module1.h"
 
 #include "engine/keypad.h"
-#include "settings/layout.h"
-#include "settings/memories.h"
-#include "media/mmcontrol.h"
 #include "engine/numbers.h"
 #include "engine/pathcodec.h"
+#include "media/mmcontrol.h"
+#include "settings/layout.h"
+#include "settings/memories.h"
 #include "settings/settingsstore.h"
 
 #include <QAbstractButton>
@@ -34,7 +34,7 @@ constexpr DeviceChoice kFileDevices[] = {
     {u".AVI", u"AVIVideo"},
 };
 
-} // namespace
+}  // namespace
 
 Module1::Module1(const MainControls &frm, SettingsStore &store) : m_frm(frm), m_store(store) {}
 
@@ -183,6 +183,5 @@ void Module1::MLOADLIST(qint16 n)
     clearPlaylist();
     appendEntries(memories::readSection(m_store, layout::pathSection(n)),
                   memories::readSection(m_store, layout::fileSection(n)));
-    m_frm.LBLGROUP->setText(
-        m_store.read(layout::kRegMusic, layout::dataSection(n), layout::kName));
+    m_frm.LBLGROUP->setText(m_store.read(layout::kRegMusic, layout::dataSection(n), layout::kName));
 }

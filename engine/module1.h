@@ -24,7 +24,7 @@ struct MainControls
     QLabel *LBLGROUP = nullptr;
     QAction *MNUFULL = nullptr;
     MMControl *MCIZORVI = nullptr;
-    std::array<QAbstractButton *, 10> CMDNUM{};
+    std::array<QAbstractButton *, 10> CMDNUM {};
     QAbstractButton *CMDUP10 = nullptr;
     QAbstractButton *CMDD10 = nullptr;
 };
@@ -58,7 +58,7 @@ public:
 
     // The playlist rules applied to the main window's lists.
     int count() const;
-    QString path(int index) const;     // empty text at or past the end
+    QString path(int index) const;  // empty text at or past the end
     QString name(int index) const;
     bool playlistIsEmpty() const;
     QString currentNumber() const;
@@ -72,7 +72,7 @@ public:
     void appendEntries(const QStringList &paths, const QStringList &names);
 
     quint8 LOADFLAG = 0;  // 1 while a newly filled playlist waits for TIMINIT
-    qint16 TENS = 0;      // the keypad page, 0 to 9
+    qint16 TENS = 0;  // the keypad page, 0 to 9
 
 private:
     const MainControls &m_frm;  // filled by the window once its controls exist

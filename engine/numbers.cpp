@@ -46,7 +46,7 @@ double roundHalfEven(double value)
     return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
 }
 
-} // namespace
+}  // namespace
 
 double leadingNumber(QStringView text)
 {
@@ -59,7 +59,8 @@ std::optional<qint16> roundHalfEven16(double value)
     if (!std::isfinite(value))
         return std::nullopt;
     const double rounded = roundHalfEven(value);
-    if (rounded < std::numeric_limits<qint16>::min() || rounded > std::numeric_limits<qint16>::max())
+    if (rounded < std::numeric_limits<qint16>::min()
+        || rounded > std::numeric_limits<qint16>::max())
         return std::nullopt;
     return static_cast<qint16>(rounded);
 }
@@ -131,12 +132,13 @@ MinutesSeconds splitMinutes(qint32 milliseconds)
     const qint32 seconds = total % 60;
     return {(total - seconds) / 60, seconds};
 }
-} // namespace
+}  // namespace
 
 QString lengthText(qint32 milliseconds)
 {
     const auto [minutes, seconds] = splitMinutes(milliseconds);
-    return QString::number(minutes) + QStringLiteral("分") + QString::number(seconds) + QStringLiteral("秒");
+    return QString::number(minutes) + QStringLiteral("分") + QString::number(seconds)
+        + QStringLiteral("秒");
 }
 
 QString elapsedText(qint32 milliseconds)
@@ -145,4 +147,4 @@ QString elapsedText(qint32 milliseconds)
     return QString::number(minutes) + QStringLiteral(" : ") + QString::number(seconds);
 }
 
-} // namespace numbers
+}  // namespace numbers

@@ -56,4 +56,4 @@ QString lengthText(qint32 milliseconds);
 // The elapsed time as shown in LBLPOS: minutes, " : ", seconds.
 QString elapsedText(qint32 milliseconds);
 
-} // namespace numbers
+}  // namespace numbers

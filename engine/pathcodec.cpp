@@ -68,7 +68,8 @@ int validSequence(QByteArrayView bytes, qsizetype at, char32_t *codePoint)
 bool isPlainUtf8(QByteArrayView bytes)
 {
     return QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8()
-           && !bytes.contains(QByteArrayView("\xEE\xBE")) && !bytes.contains(QByteArrayView("\xEE\xBF"));
+        && !bytes.contains(QByteArrayView("\xEE\xBE"))
+        && !bytes.contains(QByteArrayView("\xEE\xBF"));
 }
 
 // Shift-JIS as Windows wrote it (ICU's table is CP932's, NEC and IBM
@@ -89,7 +90,7 @@ std::optional<QString> readAsShiftJis(QByteArrayView bytes)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 QString decode(QByteArrayView bytes)
 {
@@ -172,4 +173,4 @@ QString displayPath(QStringView path)
     return shown.join(u'/');
 }
 
-} // namespace pathcodec
+}  // namespace pathcodec

@@ -22,7 +22,7 @@
 namespace pathcodec {
 
 constexpr char16_t kFirstEscape = 0xEF80;  // stands for byte 0x80
-constexpr char16_t kLastEscape = 0xEFFF;   // stands for byte 0xFF
+constexpr char16_t kLastEscape = 0xEFFF;  // stands for byte 0xFF
 constexpr QChar kPlaceholder = QChar(0xFFFD);  // shown for a byte that no reading explains
 
 QString decode(QByteArrayView bytes);
@@ -42,4 +42,4 @@ QString displayName(const QString &name);
 // and of its file name.
 QString displayPath(QStringView path);
 
-} // namespace pathcodec
+}  // namespace pathcodec

@@ -9,14 +9,14 @@ namespace poller {
 std::optional<ModeView> modeView(int mode)
 {
     switch (mode) {
-    case 524: return ModeView{"WAIT", 105, StatePicture::PlNo, false, false, Bar::Unchanged};
-    case 525: return ModeView{"STOP", 104, StatePicture::PlRe, false, false, Bar::Full};
+    case 524: return ModeView {"WAIT", 105, StatePicture::PlNo, false, false, Bar::Unchanged};
+    case 525: return ModeView {"STOP", 104, StatePicture::PlRe, false, false, Bar::Full};
     // While playing, the tick's second step moves the bar from the position.
-    case 526: return ModeView{"PLAY", 103, StatePicture::PlIng, true, true, Bar::Unchanged};
-    case 527: return ModeView{"REC", 103, StatePicture::PlNo, true, true, Bar::FromPosition};
-    case 528: return ModeView{"SEEK", 105, StatePicture::None, false, false, Bar::Unchanged};
-    case 529: return ModeView{"PAUSE", 101, StatePicture::PlRe, false, false, Bar::Unchanged};
-    case 530: return ModeView{"READY", 102, StatePicture::None, false, false, Bar::Unchanged};
+    case 526: return ModeView {"PLAY", 103, StatePicture::PlIng, true, true, Bar::Unchanged};
+    case 527: return ModeView {"REC", 103, StatePicture::PlNo, true, true, Bar::FromPosition};
+    case 528: return ModeView {"SEEK", 105, StatePicture::None, false, false, Bar::Unchanged};
+    case 529: return ModeView {"PAUSE", 101, StatePicture::PlRe, false, false, Bar::Unchanged};
+    case 530: return ModeView {"READY", 102, StatePicture::None, false, false, Bar::Unchanged};
     default: return std::nullopt;
     }
 }
@@ -42,4 +42,4 @@ QString MinuteClock::text(qint64 msSinceEpoch)
     return m_text;
 }
 
-} // namespace poller
+}  // namespace poller

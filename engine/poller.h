@@ -14,18 +14,18 @@ enum class Bar { Unchanged, Full, FromPosition };
 
 struct ModeView
 {
-    const char *word;        // the mode word in LBLMODE
-    int icon;                // the window icon, 101 to 105
-    StatePicture picture;    // brought to the front; None leaves the front one
-    bool animate;            // TIMANI runs
-    bool armsAdvance;        // NOWNUM follows the current number and DONEMODE is set
+    const char *word;  // the mode word in LBLMODE
+    int icon;  // the window icon, 101 to 105
+    StatePicture picture;  // brought to the front; None leaves the front one
+    bool animate;  // TIMANI runs
+    bool armsAdvance;  // NOWNUM follows the current number and DONEMODE is set
     Bar bar;
 };
 
 // The view of modes 524 to 530; nothing for any other mode.
 std::optional<ModeView> modeView(int mode);
 
-constexpr double kBarEmpty = 132;   // twips: nothing played
+constexpr double kBarEmpty = 132;  // twips: nothing played
 constexpr double kBarTravel = 1400;
 constexpr double kBarFull = kBarEmpty + kBarTravel;
 
@@ -47,8 +47,8 @@ public:
 
 private:
     QString m_text;
-    qint64 m_from = 0;   // m_text holds for instants in [m_from, m_until)
+    qint64 m_from = 0;  // m_text holds for instants in [m_from, m_until)
     qint64 m_until = 0;
 };
 
-} // namespace poller
+}  // namespace poller

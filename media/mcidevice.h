@@ -50,9 +50,9 @@ public:
     // (unused for CD audio, which opens the configured drive). Returns once
     // the medium's length is known, or fails after a bounded time.
     virtual int open(const QString &deviceType, const QString &fileName) = 0;
-    virtual int play() = 0;   // from the current position to the end (of the track for CD)
+    virtual int play() = 0;  // from the current position to the end (of the track for CD)
     virtual int pause() = 0;  // the control's own pause button; play() resumes
-    virtual int stop() = 0;   // stops and rewinds to the start (of the track for CD)
+    virtual int stop() = 0;  // stops and rewinds to the start (of the track for CD)
     virtual int close() = 0;  // releases the pipeline, the file and the audio device
 
     virtual int mode() const = 0;
@@ -69,8 +69,8 @@ public:
     virtual void note(const QString &entry) { Q_UNUSED(entry); }
 
 Q_SIGNALS:
-    void playEnded();             // the medium played to its end after play()
-    void playFailed(int error);   // the stream failed after play() was accepted
+    void playEnded();  // the medium played to its end after play()
+    void playFailed(int error);  // the stream failed after play() was accepted
 };
 
-} // namespace mci
+}  // namespace mci

@@ -1,7 +1,7 @@
 #include "media/mmcontrol.h"
 
-#include "ui/classic/classiclook.h"
 #include "media/mcierrors.h"
+#include "ui/classic/classiclook.h"
 #include "ui/classic/twips.h"
 
 #include <QHBoxLayout>
@@ -50,16 +50,12 @@ QPixmap glyphPixmap(Glyph glyph, int scale)
         painter.drawRect(QRectF(2, 1, 2, 10));
         triangle(4, 13, false);
         break;
-    case Glyph::Play:
-        triangle(4, 13, true);
-        break;
+    case Glyph::Play: triangle(4, 13, true); break;
     case Glyph::Pause:
         painter.drawRect(QRectF(4, 1, 3, 10));
         painter.drawRect(QRectF(9, 1, 3, 10));
         break;
-    case Glyph::Stop:
-        painter.drawRect(QRectF(3, 1, 10, 10));
-        break;
+    case Glyph::Stop: painter.drawRect(QRectF(3, 1, 10, 10)); break;
     case Glyph::Next:
         triangle(3, 12, true);
         painter.drawRect(QRectF(12, 1, 2, 10));
@@ -77,7 +73,7 @@ QIcon glyphIcon(Glyph glyph)
     return icon;
 }
 
-} // namespace
+}  // namespace
 
 MMControl::MMControl(std::unique_ptr<mci::MciDevice> device, QWidget *parent)
     : QWidget(parent), m_device(std::move(device))

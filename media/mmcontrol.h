@@ -90,7 +90,7 @@ private:
     QToolButton *buttonAt(Button which) const;
 
     std::unique_ptr<mci::MciDevice> m_device;
-    std::array<QToolButton *, 5> m_buttons{};
+    std::array<QToolButton *, 5> m_buttons {};
     QString m_deviceType;
     QString m_fileName;
     int m_timeFormat = 0;

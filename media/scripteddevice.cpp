@@ -50,4 +50,4 @@ int ScriptedDevice::setTrack(qint32 track)
     return NoError;
 }
 
-} // namespace mci
+}  // namespace mci

@@ -23,7 +23,7 @@ public:
     qint32 positionValue = 0;
     qint32 trackLengthValue = 0;
     qint32 trackPositionValue = 0;
-    int openError = 0;   // returned by the next and every later open()
+    int openError = 0;  // returned by the next and every later open()
     int playError = 0;
     qint32 trackValue = 0;
 
@@ -45,4 +45,4 @@ public:
     void note(const QString &entry) override { journal << entry; }
 };
 
-} // namespace mci
+}  // namespace mci

@@ -30,7 +30,7 @@ void writeSection(SettingsStore &store, const QString &section, const QStringLis
         store.write(layout::kRegMusic, section, QString::number(k), texts[k]);
 }
 
-} // namespace
+}  // namespace
 
 QStringList readSection(const SettingsStore &store, const QString &section)
 {
@@ -61,4 +61,4 @@ QString menuCaption(const SettingsStore &store, int n)
     return name.isEmpty() ? layout::defaultMemoryName(n) : name;
 }
 
-} // namespace memories
+}  // namespace memories

@@ -24,4 +24,4 @@ void save(SettingsStore &store, int n, const QStringList &paths, const QStringLi
 // memory's default name when none or empty text is stored.
 QString menuCaption(const SettingsStore &store, int n);
 
-} // namespace memories
+}  // namespace memories

@@ -54,12 +54,12 @@ void clearAbandonedLock(const QString &settingsFile)
         lock.unlock();
 }
 
-} // namespace
+}  // namespace
 
 QString SettingsStore::defaultFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/ZORVIPlayer");
+        + QStringLiteral("/ZORVIPlayer");
 }
 
 SettingsStore::SettingsStore(QString folder) : m_folder(std::move(folder))
@@ -74,8 +74,8 @@ QSettings &SettingsStore::application(QStringView name) const
     const QString folded = name.toString().toLower();
     auto found = m_applications.find(folded);
     if (found == m_applications.end()) {
-        auto settings = std::make_unique<QSettings>(m_folder + u'/' + folded + QStringLiteral(".ini"),
-                                                    QSettings::IniFormat);
+        auto settings = std::make_unique<QSettings>(
+            m_folder + u'/' + folded + QStringLiteral(".ini"), QSettings::IniFormat);
         found = m_applications.emplace(folded, std::move(settings)).first;
     }
     return *found->second;
@@ -115,9 +115,10 @@ void SettingsStore::sync(QSettings &settings) const
     }
     if (!m_reported[settings.fileName()]) {
         m_reported[settings.fileName()] = true;
-        qCWarning(zorviLog,
-                  "settings file %s cannot be written; changes are kept only until the program ends",
-                  qUtf8Printable(settings.fileName()));
+        qCWarning(
+            zorviLog,
+            "settings file %s cannot be written; changes are kept only until the program ends",
+            qUtf8Printable(settings.fileName()));
     }
 }
 

@@ -1,10 +1,10 @@
 #include "startup/frmstart.h"
 
-#include "ui/classic/fonts.h"
 #include "resources/pictures/pictures.h"
-#include "startup/startuptrace.h"
-#include "ui/classic/twips.h"
 #include "resources/version.h"
+#include "startup/startuptrace.h"
+#include "ui/classic/fonts.h"
+#include "ui/classic/twips.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,7 +12,7 @@
 #include <QTimer>
 
 namespace {
-constexpr int kDesignWidth = 3825;   // outer size in twips, before the pictures set it
+constexpr int kDesignWidth = 3825;  // outer size in twips, before the pictures set it
 constexpr int kDesignHeight = 2550;
 
 // The text in full-width characters, as the splash shows the version: "２．５".
@@ -23,7 +23,7 @@ QString fullWidth(QLatin1StringView text)
         wide.append(QChar(char16_t(c - u'!' + u'！')));
     return wide;
 }
-} // namespace
+}  // namespace
 
 FRMSTART::FRMSTART(std::function<void()> handOver) : m_handOver(std::move(handOver))
 {
@@ -71,8 +71,8 @@ void FRMSTART::Form_Load()
          screen.y() + (screen.height() - twips::toPixels(kDesignHeight)) / 2);
     setWindowIcon(pictures::icon(103));
     for (QLabel *picture : {IMGS3, IMGS2, IMGS1}) {
-        const QPixmap bitmap = pictures::pixmap(pictures::Kind::Bitmap,
-                                                picture->property("bitmap").toInt(), devicePixelRatio());
+        const QPixmap bitmap = pictures::pixmap(
+            pictures::Kind::Bitmap, picture->property("bitmap").toInt(), devicePixelRatio());
         picture->setPixmap(bitmap);
         picture->resize(bitmap.deviceIndependentSize().toSize());
     }
@@ -117,7 +117,6 @@ void FRMSTART::TIMCLOSE_Timer()
         QApplication::setQuitOnLastWindowClosed(quitOnLast);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

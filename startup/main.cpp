@@ -1,17 +1,17 @@
 // ZORVIPlayer: the splash window first, then the main window with the real
 // media device.
-#include "startup/commandline.h"
-#include "ui/classic/fonts.h"
-#include "startup/frmstart.h"
-#include "ui/main/frmzorvi.h"
 #include "media/gst/gstreamerdevice.h"
+#include "resources/version.h"
 #include "settings/layout.h"
 #include "settings/logging.h"
-#include "ui/mpris/mprisservice.h"
-#include "startup/oneplayer.h"
-#include "ui/main/prompts.h"
 #include "settings/settingsstore.h"
-#include "resources/version.h"
+#include "startup/commandline.h"
+#include "startup/frmstart.h"
+#include "startup/oneplayer.h"
+#include "ui/classic/fonts.h"
+#include "ui/main/frmzorvi.h"
+#include "ui/main/prompts.h"
+#include "ui/mpris/mprisservice.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -20,24 +20,25 @@
 
 namespace {
 
-const char kUsage[] =
-    "使い方: zorvi [ファイル]\n"
-    "  ファイル    起動時に再生する MIDI / WAVE / AVI ファイル (空白を含むパスもそのまま)\n"
-    "  --version   バージョンを表示して終了します\n"
-    "  --help      この説明を表示して終了します\n"
-    "\n"
-    "Usage: zorvi [FILE]\n"
-    "  FILE        a MIDI, wave or AVI file to play at start (the whole text after the\n"
-    "              program name is one path, spaces included)\n"
-    "  --version   print the version and exit\n"
-    "  --help      print this help and exit\n"
-    "Settings: $XDG_CONFIG_HOME/ZORVIPlayer (~/.config/ZORVIPlayer).\n"
-    "CD drive: /dev/cdrom, or ZORVI_CD_DEVICE=/dev/sr1 or a .cue image.\n";
+const char kUsage[]
+    = "使い方: zorvi [ファイル]\n"
+      "  ファイル    起動時に再生する MIDI / WAVE / AVI ファイル (空白を含むパスもそのまま)\n"
+      "  --version   バージョンを表示して終了します\n"
+      "  --help      この説明を表示して終了します\n"
+      "\n"
+      "Usage: zorvi [FILE]\n"
+      "  FILE        a MIDI, wave or AVI file to play at start (the whole text after the\n"
+      "              program name is one path, spaces included)\n"
+      "  --version   print the version and exit\n"
+      "  --help      print this help and exit\n"
+      "Settings: $XDG_CONFIG_HOME/ZORVIPlayer (~/.config/ZORVIPlayer).\n"
+      "CD drive: /dev/cdrom, or ZORVI_CD_DEVICE=/dev/sr1 or a .cue image.\n";
 
 bool hasDisplay()
 {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-           || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 // The device settings: the CD drive from ZORVI_CD_DEVICE (tests, odd
@@ -54,7 +55,7 @@ mci::GstDevice::Options deviceOptions(const SettingsStore &store)
     return options;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -67,7 +68,8 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!hasDisplay()) {
-        qCWarning(zorviLog, "ZORVIPlayer needs a display; without one, run it as: xvfb-run -a zorvi [FILE]");
+        qCWarning(zorviLog,
+                  "ZORVIPlayer needs a display; without one, run it as: xvfb-run -a zorvi [FILE]");
         return 1;
     }
 

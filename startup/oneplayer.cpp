@@ -16,7 +16,7 @@ namespace {
 constexpr int kAnswerMs = 5000;
 
 bool callRunningPlayer(const QDBusConnection &bus, const QString &interface, const QString &method,
-    const QVariantList &arguments = {})
+                       const QVariantList &arguments = {})
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         MprisService::kServiceName, MprisService::kObjectPath, interface, method);
@@ -24,7 +24,7 @@ bool callRunningPlayer(const QDBusConnection &bus, const QString &interface, con
     return bus.call(call, QDBus::Block, kAnswerMs).type() == QDBusMessage::ReplyMessage;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QDBusConnection> sessionBus()
 {
@@ -53,11 +53,11 @@ bool handOver(const QDBusConnection &bus, const QString &commandLine)
     if (!commandLine.isEmpty()) {
         const QString uri
             = QUrl::fromLocalFile(handedOverText(commandLine)).toString(QUrl::FullyEncoded);
-        if (!callRunningPlayer(
-                bus, MprisService::kPlayerInterface, QStringLiteral("OpenUri"), {uri}))
+        if (!callRunningPlayer(bus, MprisService::kPlayerInterface, QStringLiteral("OpenUri"),
+                               {uri}))
             return false;
     }
     return callRunningPlayer(bus, MprisService::kRootInterface, QStringLiteral("Raise"));
 }
 
-} // namespace oneplayer
+}  // namespace oneplayer

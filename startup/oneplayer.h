@@ -22,4 +22,4 @@ QString handedOverText(const QString &commandLine);
 // when it did; false when it did not answer in time.
 bool handOver(const QDBusConnection &bus, const QString &commandLine);
 
-} // namespace oneplayer
+}  // namespace oneplayer

@@ -15,7 +15,7 @@ namespace {
 
 double clockMs(clockid_t clock)
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(clock, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
@@ -73,7 +73,7 @@ private:
     bool m_done = false;
 };
 
-} // namespace
+}  // namespace
 
 // Plain stderr, not the logging categories: the line is the benchmark's
 // protocol and must not change with a message pattern.
@@ -81,7 +81,8 @@ void moment(const char *name)
 {
     if (tracing())
         std::fprintf(stderr, "zorvi-trace %s monotonic-ms=%s since-start-ms=%s\n", name,
-                     msText(clockMs(CLOCK_MONOTONIC)).constData(), msText(msSinceProcessStart()).constData());
+                     msText(clockMs(CLOCK_MONOTONIC)).constData(),
+                     msText(msSinceProcessStart()).constData());
 }
 
 void firstPaint(QWidget *window, const char *name)
@@ -100,4 +101,4 @@ void mainWindowPaint()
     }
 }
 
-} // namespace startuptrace
+}  // namespace startuptrace

@@ -21,4 +21,4 @@ void firstPaint(QWidget *window, const char *name);
 // the hand-over has created and shown: it is found among the shown windows.
 void mainWindowPaint();
 
-} // namespace startuptrace
+}  // namespace startuptrace

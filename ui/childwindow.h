@@ -16,8 +16,7 @@ inline void bringToFront(QWidget *window)
 
 // The open child window of the given type, or nullptr. A closed one is
 // hidden at once but deleted only later, so only a visible one counts.
-template <typename Window>
-Window *openChildWindow(const QWidget &owner)
+template <typename Window> Window *openChildWindow(const QWidget &owner)
 {
     for (Window *window : owner.findChildren<Window *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (window->isVisible())

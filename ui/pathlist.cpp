@@ -18,7 +18,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 void showPathsReadably(QListWidget *list)
 {

@@ -45,7 +45,7 @@ testmedia::MidiSong tune(int seconds)
     return song;
 }
 
-} // namespace
+}  // namespace
 
 Media writeMedia(const QString &folder, int longSeconds)
 {
@@ -58,7 +58,8 @@ Media writeMedia(const QString &folder, int longSeconds)
     check(testmedia::writeMidi(dir, QStringLiteral("short.mid")).path, media.shortMid);
     check(testmedia::writeAvi(dir, QStringLiteral("short.avi"), 1000), media.shortAvi);
     check(testmedia::writeWav(dir, QStringLiteral("long.wav"), longSeconds * 1000), media.longWav);
-    check(testmedia::writeMidi(dir, QStringLiteral("long.mid"), tune(longSeconds)).path, media.longMid);
+    check(testmedia::writeMidi(dir, QStringLiteral("long.mid"), tune(longSeconds)).path,
+          media.longMid);
     check(testmedia::writeAvi(dir, QStringLiteral("long.avi"), longSeconds * 1000), media.longAvi);
     check(testmedia::writeCdImage(dir, QStringLiteral("disc"), {75, 75}).cuePath, media.cue);
     QSettings info(QDir(dir).filePath(kInfoFile), QSettings::IniFormat);
@@ -83,7 +84,8 @@ Media existingMedia(const QString &folder)
 
 QCommandLineOption mediaOption()
 {
-    return {QStringLiteral("media"), QStringLiteral("The run's media (zorvi-bench-media); else made here."),
+    return {QStringLiteral("media"),
+            QStringLiteral("The run's media (zorvi-bench-media); else made here."),
             QStringLiteral("DIR")};
 }
 
@@ -97,8 +99,8 @@ Media mediaFromOptions(const QCommandLineParser &parser, const QString &scratchF
 
 QCommandLineOption soundfontOption()
 {
-    return {QStringLiteral("soundfont"), QStringLiteral("The soundfont every program plays MIDI with."),
-            QStringLiteral("PATH")};
+    return {QStringLiteral("soundfont"),
+            QStringLiteral("The soundfont every program plays MIDI with."), QStringLiteral("PATH")};
 }
 
 QString fluiddecDataDir(const QString &soundfont, const QString &scratchFolder)
@@ -113,4 +115,4 @@ QString fluiddecDataDir(const QString &soundfont, const QString &scratchFolder)
     return dataDir;
 }
 
-} // namespace bench
+}  // namespace bench

@@ -43,4 +43,4 @@ QCommandLineOption soundfontOption();
 // made.
 QString fluiddecDataDir(const QString &soundfont, const QString &scratchFolder);
 
-} // namespace bench
+}  // namespace bench

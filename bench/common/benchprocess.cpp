@@ -54,11 +54,11 @@ double secondsOf(const timeval &value)
     return double(value.tv_sec) + double(value.tv_usec) / 1e6;
 }
 
-} // namespace
+}  // namespace
 
 double nowMs()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
@@ -95,7 +95,7 @@ bool Child::start(const QString &program, const QStringList &args, const QString
     posix_spawnattr_setpgroup(&attributes, 0);
 
     const std::string path = program.toStdString();
-    std::vector<std::string> argStrings{path};
+    std::vector<std::string> argStrings {path};
     for (const QString &arg : args)
         argStrings.push_back(arg.toStdString());
     std::vector<char *> argv;
@@ -109,7 +109,8 @@ bool Child::start(const QString &program, const QStringList &args, const QString
     envp.push_back(nullptr);
 
     m_startedAt = nowMs();
-    const int error = posix_spawn(&m_pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int error
+        = posix_spawn(&m_pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(fds[1]);
@@ -148,7 +149,7 @@ bool Child::fillBuffer(double deadlineMs)
         const double left = deadlineMs - nowMs();
         if (left <= 0)
             return false;
-        pollfd waitFor{m_fd, POLLIN, 0};
+        pollfd waitFor {m_fd, POLLIN, 0};
         poll(&waitFor, 1, int(left) + 1);
     }
 }
@@ -158,13 +159,13 @@ std::optional<Child::Line> Child::nextLine(double deadlineMs)
     for (;;) {
         const size_t end = m_buffer.find('\n');
         if (end != std::string::npos) {
-            Line line{nowMs(), m_buffer.substr(0, end)};
+            Line line {nowMs(), m_buffer.substr(0, end)};
             m_buffer.erase(0, end + 1);
             return line;
         }
         if (!fillBuffer(deadlineMs)) {
             if (m_fd < 0 && !m_buffer.empty()) {
-                Line line{nowMs(), m_buffer};
+                Line line {nowMs(), m_buffer};
                 m_buffer.clear();
                 return line;
             }
@@ -173,7 +174,8 @@ std::optional<Child::Line> Child::nextLine(double deadlineMs)
     }
 }
 
-std::optional<double> Child::waitFor(const std::string &needle, double deadlineMs, std::string *text)
+std::optional<double> Child::waitFor(const std::string &needle, double deadlineMs,
+                                     std::string *text)
 {
     while (const std::optional<Line> line = nextLine(deadlineMs)) {
         if (line->text.find(needle) != std::string::npos) {
@@ -190,8 +192,7 @@ void Child::drainUntil(double deadlineMs)
     for (;;) {
         readThreadRunTimes();
         const double stepEnd = std::min(deadlineMs, nowMs() + 100);
-        while (nextLine(stepEnd)) {
-        }
+        while (nextLine(stepEnd)) {}
         const double left = stepEnd - nowMs();
         if (left > 0)
             usleep(useconds_t(left * 1000));
@@ -203,7 +204,7 @@ void Child::drainUntil(double deadlineMs)
 double Child::cpuSeconds() const
 {
     clockid_t clock;
-    timespec used{};
+    timespec used {};
     if (m_pid <= 0 || clock_getcpuclockid(m_pid, &clock) != 0 || clock_gettime(clock, &used) != 0)
         return -1;
     return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
@@ -267,8 +268,7 @@ bool Child::waitExit(double deadlineMs)
 {
     while (!m_exited) {
         // Output ends when the process (and every child holding the pipe) ends.
-        while (nextLine(std::min(deadlineMs, nowMs() + 20))) {
-        }
+        while (nextLine(std::min(deadlineMs, nowMs() + 20))) {}
         reap(false);
         if (m_exited)
             return true;
@@ -286,8 +286,7 @@ bool Child::waitExit(double deadlineMs)
 
 bool Child::pollExit()
 {
-    while (nextLine(nowMs())) {
-    }
+    while (nextLine(nowMs())) {}
     reap(false);
     return m_exited;
 }
@@ -297,4 +296,4 @@ double Child::exitCpuSeconds() const
     return secondsOf(m_usage.ru_utime) + secondsOf(m_usage.ru_stime);
 }
 
-} // namespace bench
+}  // namespace bench

@@ -90,9 +90,9 @@ private:
     double m_exitedAt = 0;
     bool m_exited = false;
     int m_status = 0;
-    rusage m_usage{};
+    rusage m_usage {};
     std::string m_buffer;
     std::string m_transcript;
 };
 
-} // namespace bench
+}  // namespace bench

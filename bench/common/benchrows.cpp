@@ -20,18 +20,20 @@ QString clean(QString text)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 Rows::Rows(QString path, QString tag) : m_path(std::move(path)), m_tag(std::move(tag)) {}
 
 QCommandLineOption rowsOption()
 {
-    return {QStringLiteral("rows"), QStringLiteral("Append the table rows to FILE."), QStringLiteral("FILE")};
+    return {QStringLiteral("rows"), QStringLiteral("Append the table rows to FILE."),
+            QStringLiteral("FILE")};
 }
 
 QCommandLineOption tagOption()
 {
-    return {QStringLiteral("tag"), QStringLiteral("Mark every row id and label with NAME."), QStringLiteral("NAME")};
+    return {QStringLiteral("tag"), QStringLiteral("Mark every row id and label with NAME."),
+            QStringLiteral("NAME")};
 }
 
 void Rows::row(const QString &id, const QString &label, const QString &unit, const Stats &stats,
@@ -99,4 +101,4 @@ void Rows::write(QStringList fields)
     file.write((cleaned.join(u'\t') + u'\n').toUtf8());
 }
 
-} // namespace bench
+}  // namespace bench

@@ -37,7 +37,8 @@ public:
     void comparison(const QString &rowId, const QString &label, const Stats &stats,
                     const QString &ratioTarget = QStringLiteral("-"));
     void comparisonNotMeasured(const QString &rowId, const QString &label, const QString &status,
-                               const QString &why, const QString &ratioTarget = QStringLiteral("-"));
+                               const QString &why,
+                               const QString &ratioTarget = QStringLiteral("-"));
     void note(const QString &text);
 
 private:
@@ -59,4 +60,4 @@ struct Outcome
     bool ok() const { return status == u"ok"; }
 };
 
-} // namespace bench
+}  // namespace bench

@@ -14,4 +14,4 @@ Stats summarize(std::vector<double> values)
     return {median, values.front(), values.back(), int(n)};
 }
 
-} // namespace bench
+}  // namespace bench

@@ -17,4 +17,4 @@ struct Stats
 // maximum; all zero with n = 0 for no values.
 Stats summarize(std::vector<double> values);
 
-} // namespace bench
+}  // namespace bench

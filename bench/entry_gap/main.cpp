@@ -10,10 +10,10 @@
 //   PLAY returned   the "PLAY" of entry n + 1 has returned.
 //
 // Neither is heard sound (bench/heard records that); they show how much of
-// the heard gap the program's own work between entries takes. Alongside, every event the user-interface thread handles
-// is timed (QApplication::notify), less the time spent inside the device's
-// open(): the longest such event per entry shows whether anything but the
-// synchronous "OPEN" holds the window up for more than a frame.
+// the heard gap the program's own work between entries takes. Alongside, every event the
+// user-interface thread handles is timed (QApplication::notify), less the time spent inside the
+// device's open(): the longest such event per entry shows whether anything but the synchronous
+// "OPEN" holds the window up for more than a frame.
 //
 //   entry_gap [--runs N] [--media DIR] [--rows FILE]
 //
@@ -23,11 +23,11 @@
 #include "bench/common/benchprocess.h"
 #include "bench/common/benchrows.h"
 #include "bench/common/benchstats.h"
-#include "ui/main/frmzorvi.h"
 #include "media/gst/gstreamerdevice.h"
 #include "media/mmcontrol.h"
-#include "tests/support/scriptedprompts.h"
 #include "settings/settingsstore.h"
+#include "tests/support/scriptedprompts.h"
+#include "ui/main/frmzorvi.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -107,7 +107,7 @@ private:
         m_entryMax = std::max(m_entryMax.value_or(0), ms);
         if (m_slowest.size() < 8 || ms > m_slowest.back().ms) {
             const QString what = QString::fromLatin1(className) + u' ' + objectName
-                                 + QStringLiteral(" event ") + QString::number(int(type));
+                + QStringLiteral(" event ") + QString::number(int(type));
             m_slowest.push_back({ms, what});
             std::sort(m_slowest.begin(), m_slowest.end(),
                       [](const SlowEvent &a, const SlowEvent &b) { return a.ms > b.ms; });
@@ -233,7 +233,8 @@ struct Phase
     QString extension;
 };
 
-bool playRound(FRMZORVI &frm, Moments &moments, const QString &folder, const Phase &phase, int changes)
+bool playRound(FRMZORVI &frm, Moments &moments, const QString &folder, const Phase &phase,
+               int changes)
 {
     frm.module1.clearPlaylist();
     for (int i = 1; i <= 3; ++i) {
@@ -267,7 +268,7 @@ bool playRound(FRMZORVI &frm, Moments &moments, const QString &folder, const Pha
     return done;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -276,7 +277,8 @@ int main(int argc, char **argv)
     TimingApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Changes of entry per kind."),
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Changes of entry per kind."),
                                         QStringLiteral("N"), QStringLiteral("20"));
     parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption()});
     parser.process(app);
@@ -301,9 +303,12 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
     const std::vector<Phase> phases = {
-        {QStringLiteral("wav"), QStringLiteral("three 1 s WAVs"), media.shortWav, QStringLiteral(".wav")},
-        {QStringLiteral("mid"), QStringLiteral("three 1 s MIDIs"), media.shortMid, QStringLiteral(".mid")},
-        {QStringLiteral("avi"), QStringLiteral("three 1 s AVIs"), media.shortAvi, QStringLiteral(".avi")},
+        {QStringLiteral("wav"), QStringLiteral("three 1 s WAVs"), media.shortWav,
+         QStringLiteral(".wav")},
+        {QStringLiteral("mid"), QStringLiteral("three 1 s MIDIs"), media.shortMid,
+         QStringLiteral(".mid")},
+        {QStringLiteral("avi"), QStringLiteral("three 1 s AVIs"), media.shortAvi,
+         QStringLiteral(".avi")},
     };
     bench::Rows rows(parser.value(bench::rowsOption()));
     std::vector<double> entryMaxima;
@@ -315,38 +320,46 @@ int main(int argc, char **argv)
         allOk = allOk && ok;
         const bench::Stats gap = bench::summarize(moments.gaps());
         const bench::Stats toPlay = bench::summarize(moments.toPlay());
-        std::printf("%-16s played out -> first buffer  median %7.2f ms  min %7.2f  max %7.2f  (%d)\n",
-                    qPrintable(phase.name), gap.median, gap.min, gap.max, gap.n);
+        std::printf(
+            "%-16s played out -> first buffer  median %7.2f ms  min %7.2f  max %7.2f  (%d)\n",
+            qPrintable(phase.name), gap.median, gap.min, gap.max, gap.n);
         std::printf("%-16s played out -> PLAY returned median %7.2f ms  min %7.2f  max %7.2f\n", "",
                     toPlay.median, toPlay.min, toPlay.max);
         const QString target = phase.id == u"avi" ? QStringLiteral("-") : QStringLiteral("le:50");
         const QString id = QStringLiteral("gap.") + phase.id;
         if (ok) {
-            rows.row(id, QStringLiteral("End of stream -> next preroll buffer at the sink, ") + phase.name,
+            rows.row(id,
+                     QStringLiteral("End of stream -> next preroll buffer at the sink, ")
+                         + phase.name,
                      QStringLiteral("ms"), gap, target);
             rows.row(id + QStringLiteral(".play"),
-                     QStringLiteral("  end of stream -> next PLAY returned, ") + phase.name, QStringLiteral("ms"),
-                     toPlay);
+                     QStringLiteral("  end of stream -> next PLAY returned, ") + phase.name,
+                     QStringLiteral("ms"), toPlay);
         } else {
-            rows.rowNotMeasured(id, QStringLiteral("End of stream -> next preroll buffer at the sink, ") + phase.name, QStringLiteral("ms"),
-                                QStringLiteral("failed"), QStringLiteral("the playlist did not advance"), target);
+            rows.rowNotMeasured(id,
+                                QStringLiteral("End of stream -> next preroll buffer at the sink, ")
+                                    + phase.name,
+                                QStringLiteral("ms"), QStringLiteral("failed"),
+                                QStringLiteral("the playlist did not advance"), target);
         }
         const std::vector<double> &maxima = timingApp()->entryMaxima();
         entryMaxima.insert(entryMaxima.end(), maxima.begin(), maxima.end());
     }
     rows.row(QStringLiteral("ui.stall"),
-             QStringLiteral("UI thread: longest event outside OPEN, per entry"), QStringLiteral("ms"),
-             bench::summarize(entryMaxima), QStringLiteral("maxle:16"));
+             QStringLiteral("UI thread: longest event outside OPEN, per entry"),
+             QStringLiteral("ms"), bench::summarize(entryMaxima), QStringLiteral("maxle:16"));
     std::printf("The longest events on the user-interface thread, less the time inside OPEN:\n");
     for (const SlowEvent &slow : timingApp()->slowest())
         std::printf("  %8.2f ms  %s\n", slow.ms, qPrintable(slow.what));
-    rows.note(QStringLiteral("Gap rows: the real main window (offscreen) and GStreamer device, a playlist of three 1 s "
-                             "files played round through Done; the clock starts when the device reports the entry "
-                             "played out (the shared output has played its last sound) and stops when the next "
-                             "entry's preroll buffer reaches its appsink inside OPEN, or when its PLAY returns. "
-                             "Nothing here is heard: the heard rows measure sound. The AVI rows have no target."));
-    rows.note(QStringLiteral("UI-thread row: every event the window's thread handles during the gap runs, timed in "
-                             "QApplication::notify less the time inside the device's open(); the longest per "
-                             "entry; the target bounds the maximum (one 16 ms frame)."));
+    rows.note(QStringLiteral(
+        "Gap rows: the real main window (offscreen) and GStreamer device, a playlist of three 1 s "
+        "files played round through Done; the clock starts when the device reports the entry "
+        "played out (the shared output has played its last sound) and stops when the next "
+        "entry's preroll buffer reaches its appsink inside OPEN, or when its PLAY returns. "
+        "Nothing here is heard: the heard rows measure sound. The AVI rows have no target."));
+    rows.note(QStringLiteral(
+        "UI-thread row: every event the window's thread handles during the gap runs, timed in "
+        "QApplication::notify less the time inside the device's open(); the longest per "
+        "entry; the target bounds the maximum (one 16 ms frame)."));
     return allOk ? 0 : 1;
 }

@@ -9,9 +9,9 @@
 
 #include "bench/common/benchrows.h"
 #include "bench/common/benchstats.h"
+#include "tests/support/testwindow.h"
 #include "ui/filedialog/filecontrols.h"
 #include "ui/filedialog/frmfile.h"
-#include "tests/support/testwindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -37,14 +37,15 @@ Options parseOptions(const QApplication &app)
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("Measured runs."),
-        QStringLiteral("N"), QStringLiteral("20"));
+                                  QStringLiteral("N"), QStringLiteral("20"));
     const QCommandLineOption files(QStringLiteral("files"),
-        QStringLiteral("Media files in the folder."), QStringLiteral("N"), QStringLiteral("20000"));
+                                   QStringLiteral("Media files in the folder."),
+                                   QStringLiteral("N"), QStringLiteral("20000"));
     const QCommandLineOption rows = bench::rowsOption();
     parser.addOptions({runs, files, rows});
     parser.process(app);
     return {std::max(1, parser.value(runs).toInt()), std::max(1, parser.value(files).toInt()),
-        parser.value(rows)};
+            parser.value(rows)};
 }
 
 // Names like "Track 00042.mid", "曲_00043.WAV", "mix-00044.Avi"; every fifth
@@ -92,10 +93,10 @@ void printStats(const char *label, std::vector<double> values)
     const size_t n = values.size();
     const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
     std::printf("%-34s median %8.2f ms   min %8.2f ms   max %8.2f ms\n", label, median,
-        values.front(), values.back());
+                values.front(), values.back());
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
@@ -133,7 +134,7 @@ int main(int argc, char *argv[])
     }
 
     std::printf("Folder: %d media files and %d others; pattern %s; %d runs\n", options.files,
-        (options.files + 4) / 5, qPrintable(dialog->FilFILE->pattern()), options.runs);
+                (options.files + 4) / 5, qPrintable(dialog->FilFILE->pattern()), options.runs);
     printStats("folder change -> list filled", filled);
     printStats("folder change -> filled and painted", painted);
     printStats("ls -1 folder > /dev/null", ls);
@@ -141,10 +142,11 @@ int main(int argc, char *argv[])
     bench::Rows rows(options.rows);
     const QString id = QStringLiteral("filelist");
     rows.row(id, QStringLiteral("File list: %1 files, folder change -> painted").arg(options.files),
-        QStringLiteral("ms"), bench::summarize(painted), QStringLiteral("le:150"));
+             QStringLiteral("ms"), bench::summarize(painted), QStringLiteral("le:150"));
     rows.comparison(id, QStringLiteral("ls -1 on the folder, process"), bench::summarize(ls));
-    rows.note(QStringLiteral("File list row: the file dialog's real lists (offscreen); the folder holds the "
-                             "media files and a quarter as many the pattern leaves out; ls -1 as a whole "
-                             "process with its output to /dev/null."));
+    rows.note(QStringLiteral(
+        "File list row: the file dialog's real lists (offscreen); the folder holds the "
+        "media files and a quarter as many the pattern leaves out; ls -1 as a whole "
+        "process with its output to /dev/null."));
     return 0;
 }

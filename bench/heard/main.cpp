@@ -29,13 +29,13 @@
 #include "bench/common/benchprocess.h"
 #include "bench/common/benchrows.h"
 #include "bench/common/benchstats.h"
-#include "ui/main/frmzorvi.h"
 #include "media/gst/gstreamerdevice.h"
 #include "media/mmcontrol.h"
-#include "tests/support/scriptedprompts.h"
 #include "settings/settingsstore.h"
 #include "tests/fixtures/soundserver.h"
 #include "tests/fixtures/testmedia.h"
+#include "tests/support/scriptedprompts.h"
+#include "ui/main/frmzorvi.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -63,9 +63,10 @@ using testmedia::firstLoud;
 using testmedia::lastLoud;
 
 constexpr qint64 kPerMs = testmedia::SoundServer::kRate / 1000;
-constexpr float kSilence = 0.003f;  // below it a sample is silence (the organ's attack starts above)
-constexpr float kTone = 0.1f;       // the WAV tone (1/3 full scale) and AVI tone, not the organ
-constexpr float kClick = 0.6f;      // only the marker reaches it (with the tone: 1 - 1/3)
+constexpr float kSilence
+    = 0.003f;  // below it a sample is silence (the organ's attack starts above)
+constexpr float kTone = 0.1f;  // the WAV tone (1/3 full scale) and AVI tone, not the organ
+constexpr float kClick = 0.6f;  // only the marker reaches it (with the tone: 1 - 1/3)
 constexpr int kClickMs = 3;
 
 // 3 ms of a 1 kHz full-scale square wave, 16-bit mono at 48 kHz.
@@ -162,7 +163,10 @@ private:
 class MarkedAction
 {
 public:
-    MarkedAction(Listener &listener, QString click) : m_listener(listener), m_click(std::move(click)) {}
+    MarkedAction(Listener &listener, QString click)
+        : m_listener(listener), m_click(std::move(click))
+    {
+    }
 
     void start()
     {
@@ -181,7 +185,8 @@ public:
     {
         const std::vector<float> heard = m_listener.until(m_from, listenMs + 200);
         m_paplay->waitForFinished(2000);
-        const qint64 end = std::min<qint64>(qint64(heard.size()), m_from + qint64((listenMs + 200) * kPerMs));
+        const qint64 end
+            = std::min<qint64>(qint64(heard.size()), m_from + qint64((listenMs + 200) * kPerMs));
         const qint64 click = firstLoud(heard, m_from, end, kClick);
         if (click < 0)
             return std::nullopt;
@@ -230,9 +235,10 @@ void addRow(bench::Rows &rows, const QString &id, const QString &label, const Fi
                             QStringLiteral("not heard"), target);
     else
         rows.row(id, label, QStringLiteral("ms"), bench::summarize(figures.values), target);
-    std::printf("%-58s median %7.1f ms  min %7.1f  max %7.1f  (%zu, %d not heard)\n", qPrintable(label),
-                bench::summarize(figures.values).median, bench::summarize(figures.values).min,
-                bench::summarize(figures.values).max, figures.values.size(), figures.lost);
+    std::printf("%-58s median %7.1f ms  min %7.1f  max %7.1f  (%zu, %d not heard)\n",
+                qPrintable(label), bench::summarize(figures.values).median,
+                bench::summarize(figures.values).min, bench::summarize(figures.values).max,
+                figures.values.size(), figures.lost);
 }
 
 // The gaps of one round: every change of entry gives one figure, 0 where
@@ -291,10 +297,12 @@ public:
         if (mpv.isEmpty())
             return {};
         const qint64 from = m_listener.now();
-        runProgram(mpv, QStringList{QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
-                                    QStringLiteral("--ao=pulse"), QStringLiteral("--vo=null")}
-                            + round.files);
-        return gapsOf(m_listener.until(m_listener.now(), 300), from, m_listener.now(), int(round.files.size()) - 1);
+        runProgram(mpv,
+                   QStringList {QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
+                                QStringLiteral("--ao=pulse"), QStringLiteral("--vo=null")}
+                       + round.files);
+        return gapsOf(m_listener.until(m_listener.now(), 300), from, m_listener.now(),
+                      int(round.files.size()) - 1);
     }
 
     std::vector<double> gstLaunchGaps(const Round &round)
@@ -304,10 +312,13 @@ public:
             return {};
         const qint64 from = m_listener.now();
         for (const QString &file : round.files)
-            runProgram(gst, {QStringLiteral("-q"), QStringLiteral("playbin"),
-                             QStringLiteral("uri=") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
-                             QStringLiteral("video-sink=fakesink sync=true")});
-        return gapsOf(m_listener.until(m_listener.now(), 300), from, m_listener.now(), int(round.files.size()) - 1);
+            runProgram(
+                gst,
+                {QStringLiteral("-q"), QStringLiteral("playbin"),
+                 QStringLiteral("uri=") + QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded),
+                 QStringLiteral("video-sink=fakesink sync=true")});
+        return gapsOf(m_listener.until(m_listener.now(), 300), from, m_listener.now(),
+                      int(round.files.size()) - 1);
     }
 
     // A number button pressed; `playingFirst` plays entry 0 (the organ)
@@ -391,7 +402,8 @@ QStringList copies(const QString &folder, const QStringList &sources)
 {
     QStringList files;
     for (int i = 0; i < sources.size(); ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("entry%1.").arg(i) + QFileInfo(sources[i]).suffix());
+        const QString path = QDir(folder).filePath(QStringLiteral("entry%1.").arg(i)
+                                                   + QFileInfo(sources[i]).suffix());
         QFile::remove(path);
         if (!QFile::copy(sources[i], path))
             qFatal("Cannot copy %s", qPrintable(sources[i]));
@@ -407,24 +419,28 @@ void gapRows(bench::Rows &rows, Bench &bench, const Round &round, int runs)
     const std::vector<double> ours = bench.ourGaps(round, runs);
     if (ours.empty())
         rows.rowNotMeasured(id, label, QStringLiteral("ms"), QStringLiteral("failed"),
-                            QStringLiteral("the memory did not advance"), QStringLiteral("maxle:20"));
+                            QStringLiteral("the memory did not advance"),
+                            QStringLiteral("maxle:20"));
     else
-        rows.row(id, label, QStringLiteral("ms"), bench::summarize(ours), QStringLiteral("maxle:20"));
-    std::printf("%-58s max %7.1f ms  median %7.1f  (%zu changes)\n", qPrintable(label), bench::summarize(ours).max,
-                bench::summarize(ours).median, ours.size());
+        rows.row(id, label, QStringLiteral("ms"), bench::summarize(ours),
+                 QStringLiteral("maxle:20"));
+    std::printf("%-58s max %7.1f ms  median %7.1f  (%zu changes)\n", qPrintable(label),
+                bench::summarize(ours).max, bench::summarize(ours).median, ours.size());
     const auto compare = [&](const QString &name, const std::vector<double> &gaps) {
         if (gaps.empty())
-            rows.comparisonNotMeasured(id, name, QStringLiteral("missing"), QStringLiteral("not installed"));
+            rows.comparisonNotMeasured(id, name, QStringLiteral("missing"),
+                                       QStringLiteral("not installed"));
         else
             rows.comparison(id, name, bench::summarize(gaps));
-        std::printf("  %-56s max %7.1f ms  median %7.1f\n", qPrintable(name), bench::summarize(gaps).max,
-                    bench::summarize(gaps).median);
+        std::printf("  %-56s max %7.1f ms  median %7.1f\n", qPrintable(name),
+                    bench::summarize(gaps).max, bench::summarize(gaps).median);
     };
     compare(QStringLiteral("mpv, the files as a playlist"), bench.mpvGaps(round));
-    compare(QStringLiteral("gst-launch-1.0 playbin, one process per file"), bench.gstLaunchGaps(round));
+    compare(QStringLiteral("gst-launch-1.0 playbin, one process per file"),
+            bench.gstLaunchGaps(round));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -433,8 +449,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Changes of entry per round, and "
-                                                                               "timed actions per row."),
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Changes of entry per round, and "
+                                                       "timed actions per row."),
                                         QStringLiteral("N"), QStringLiteral("20"));
     parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption()});
     parser.process(app);
@@ -445,7 +462,8 @@ int main(int argc, char **argv)
     QString why;
     if (!listener.start(&why)) {
         std::printf("heard: no private sound server: %s\n", qPrintable(why));
-        rows.note(QStringLiteral("Heard rows: not measured, no private PulseAudio server (") + why + u')');
+        rows.note(QStringLiteral("Heard rows: not measured, no private PulseAudio server (") + why
+                  + u')');
         return 0;
     }
     qputenv("PULSE_SERVER", listener.address().toUtf8());
@@ -455,10 +473,12 @@ int main(int argc, char **argv)
     const QString click = writeClick(scratch.path());
     // One organ note held for the whole file: no silence of its own.
     const QString organ = testmedia::writeMidi(scratch.path(), QStringLiteral("organ.mid"),
-                                               {.notes = 1, .noteTicks = 960, .program = 19}).path;
-    const QString longOrgan = testmedia::writeMidi(scratch.path(), QStringLiteral("long-organ.mid"),
-                                                   {.notes = 1, .noteTicks = 960 * media.longSeconds, .program = 19})
-                                  .path;
+                                               {.notes = 1, .noteTicks = 960, .program = 19})
+                              .path;
+    const QString longOrgan
+        = testmedia::writeMidi(scratch.path(), QStringLiteral("long-organ.mid"),
+                               {.notes = 1, .noteTicks = 960 * media.longSeconds, .program = 19})
+              .path;
 
     mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
     options.fakeSinks = false;
@@ -473,13 +493,18 @@ int main(int argc, char **argv)
     runFor(300);
     Bench bench(frm, device, listener, click, scratch.path());
 
-    std::printf("heard: a private PulseAudio server at %s; %d runs\n", qPrintable(listener.address()), runs);
+    std::printf("heard: a private PulseAudio server at %s; %d runs\n",
+                qPrintable(listener.address()), runs);
     const QString folder = scratch.path();
     const std::vector<Round> rounds = {
-        {QStringLiteral("wav"), QStringLiteral("WAV -> WAV (1 s)"), copies(folder, {media.shortWav, media.shortWav, media.shortWav})},
-        {QStringLiteral("mid"), QStringLiteral("MIDI -> MIDI (1 s organ)"), copies(folder, {organ, organ, organ})},
-        {QStringLiteral("avi"), QStringLiteral("AVI -> AVI (1 s)"), copies(folder, {media.shortAvi, media.shortAvi, media.shortAvi})},
-        {QStringLiteral("mixed"), QStringLiteral("WAV -> MIDI -> AVI -> WAV"), copies(folder, {media.shortWav, organ, media.shortAvi})},
+        {QStringLiteral("wav"), QStringLiteral("WAV -> WAV (1 s)"),
+         copies(folder, {media.shortWav, media.shortWav, media.shortWav})},
+        {QStringLiteral("mid"), QStringLiteral("MIDI -> MIDI (1 s organ)"),
+         copies(folder, {organ, organ, organ})},
+        {QStringLiteral("avi"), QStringLiteral("AVI -> AVI (1 s)"),
+         copies(folder, {media.shortAvi, media.shortAvi, media.shortAvi})},
+        {QStringLiteral("mixed"), QStringLiteral("WAV -> MIDI -> AVI -> WAV"),
+         copies(folder, {media.shortWav, organ, media.shortAvi})},
     };
     for (const Round &round : rounds)
         gapRows(rows, bench, round, runs);
@@ -496,45 +521,59 @@ int main(int argc, char **argv)
     }
     frm.MNUSTOP_Click();
     const QString over = QStringLiteral("le:50");
-    addRow(rows, QStringLiteral("heard.pick.stopped"), QStringLiteral("Number button (stopped) -> first heard sample"),
-           fromStopped, over);
+    addRow(rows, QStringLiteral("heard.pick.stopped"),
+           QStringLiteral("Number button (stopped) -> first heard sample"), fromStopped, over);
     addRow(rows, QStringLiteral("heard.pick.playing"),
-           QStringLiteral("Number button (another playing) -> first heard sample"), whilePlaying, over);
+           QStringLiteral("Number button (another playing) -> first heard sample"), whilePlaying,
+           over);
     Figures mpv, gst;
     const QString mpvProgram = bench::findProgram(QStringLiteral("mpv"));
     const QString gstProgram = bench::findProgram(QStringLiteral("gst-launch-1.0"));
     for (int i = 0; i < actions; ++i) {
         if (!mpvProgram.isEmpty())
-            mpv.add(bench.processToSound(mpvProgram, {QStringLiteral("--no-config"), QStringLiteral("--really-quiet"),
-                                                      QStringLiteral("--ao=pulse"), media.longWav}));
+            mpv.add(bench.processToSound(mpvProgram,
+                                         {QStringLiteral("--no-config"),
+                                          QStringLiteral("--really-quiet"),
+                                          QStringLiteral("--ao=pulse"), media.longWav}));
         if (!gstProgram.isEmpty())
-            gst.add(bench.processToSound(gstProgram, {QStringLiteral("-q"), QStringLiteral("playbin"),
-                                                      QStringLiteral("uri=") + QUrl::fromLocalFile(media.longWav).toString()}));
+            gst.add(bench.processToSound(
+                gstProgram,
+                {QStringLiteral("-q"), QStringLiteral("playbin"),
+                 QStringLiteral("uri=") + QUrl::fromLocalFile(media.longWav).toString()}));
     }
-    for (const auto &[name, figures] : {std::pair{QStringLiteral("mpv, process start*"), &mpv},
-                                        std::pair{QStringLiteral("gst-launch-1.0 playbin, process start*"), &gst}}) {
+    for (const auto &[name, figures] :
+         {std::pair {QStringLiteral("mpv, process start*"), &mpv},
+          std::pair {QStringLiteral("gst-launch-1.0 playbin, process start*"), &gst}}) {
         if (figures->values.empty())
-            rows.comparisonNotMeasured(QStringLiteral("heard.pick.stopped"), name, QStringLiteral("missing"),
+            rows.comparisonNotMeasured(QStringLiteral("heard.pick.stopped"), name,
+                                       QStringLiteral("missing"),
                                        QStringLiteral("not installed or not heard"));
         else
-            rows.comparison(QStringLiteral("heard.pick.stopped"), name, bench::summarize(figures->values));
-        std::printf("  %-56s median %7.1f ms\n", qPrintable(name), bench::summarize(figures->values).median);
+            rows.comparison(QStringLiteral("heard.pick.stopped"), name,
+                            bench::summarize(figures->values));
+        std::printf("  %-56s median %7.1f ms\n", qPrintable(name),
+                    bench::summarize(figures->values).median);
     }
-    addRow(rows, QStringLiteral("heard.stop"), QStringLiteral("Stop button -> last heard sample"), stopped, over);
-    addRow(rows, QStringLiteral("heard.pause"), QStringLiteral("Pause button -> last heard sample"), paused, over);
-    addRow(rows, QStringLiteral("heard.resume"), QStringLiteral("Play button after pause -> first heard sample"),
-           resumed, over);
+    addRow(rows, QStringLiteral("heard.stop"), QStringLiteral("Stop button -> last heard sample"),
+           stopped, over);
+    addRow(rows, QStringLiteral("heard.pause"), QStringLiteral("Pause button -> last heard sample"),
+           paused, over);
+    addRow(rows, QStringLiteral("heard.resume"),
+           QStringLiteral("Play button after pause -> first heard sample"), resumed, over);
 
-    rows.note(QStringLiteral("Heard rows: recorded at a private PulseAudio server's null sink (pulseaudio -n, "
-                             "module-null-sink norewinds=1, 48 kHz float), monitor read with parec --latency-msec=10. "
-                             "Pause rows: the longest silences of at least 1 ms between the first and last sound of "
-                             "a round, one figure per change of entry (0 where none), target on the maximum; the "
-                             "real main window (offscreen) with a memory of 1 s files advancing through Done."));
-    rows.note(QStringLiteral("Pick, stop, pause and play rows: the clock starts at the button and stops at the first "
-                             "(last) heard sample, less the same span for a 3 ms click played with paplay just "
-                             "before: what the player adds over a plain stream started at that moment (negative: "
-                             "heard sooner than that stream). process* rows: from starting the program."));
-    rows.note(QStringLiteral("The player asks PulseAudio (pulsesink) for buffer-time 30 ms, latency-time 10 ms, and "
-                             "places a new entry's sound just after what its output has already written."));
+    rows.note(QStringLiteral(
+        "Heard rows: recorded at a private PulseAudio server's null sink (pulseaudio -n, "
+        "module-null-sink norewinds=1, 48 kHz float), monitor read with parec --latency-msec=10. "
+        "Pause rows: the longest silences of at least 1 ms between the first and last sound of "
+        "a round, one figure per change of entry (0 where none), target on the maximum; the "
+        "real main window (offscreen) with a memory of 1 s files advancing through Done."));
+    rows.note(QStringLiteral(
+        "Pick, stop, pause and play rows: the clock starts at the button and stops at the first "
+        "(last) heard sample, less the same span for a 3 ms click played with paplay just "
+        "before: what the player adds over a plain stream started at that moment (negative: "
+        "heard sooner than that stream). process* rows: from starting the program."));
+    rows.note(QStringLiteral(
+        "The player asks PulseAudio (pulsesink) for buffer-time 30 ms, latency-time 10 ms, and "
+        "places a new entry's sound just after what its output has already written."));
     return 0;
 }

@@ -36,8 +36,8 @@
 #include <QCommandLineParser>
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gst/gst.h>
@@ -90,13 +90,13 @@ private:
 
 struct Case
 {
-    QString id;    // "wav"
+    QString id;  // "wav"
     QString name;  // "WAV 1 s"
     QString deviceType;
     QString path;  // the file; for CD the cue sheet
     int track = 0;
     bool video = false;
-    QString uri;       // for playbin
+    QString uri;  // for playbin
     QString mpvInput;  // for mpv
     QStringList mpvExtra;
     QString audioTarget;  // "le:20"
@@ -143,10 +143,11 @@ std::optional<Sample> openOurs(MMControl &control, Arrival &audio, Arrival &vide
         std::fprintf(stderr, "open_to_play: no first buffer reached the sinks\n");
         return std::nullopt;
     }
-    return Sample{*heard - start, *seen - start, returned - start};
+    return Sample {*heard - start, *seen - start, returned - start};
 }
 
-Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int runs, Sample *firstOpen)
+Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int runs,
+                   Sample *firstOpen)
 {
     Arrival audio, video;
     mci::GstDevice::Options probed = options;
@@ -185,7 +186,8 @@ void measureFirstMidiOpen(const Case &c, const mci::GstDevice::Options &options,
 {
     constexpr double kSplashMs = 1250;
     QEventLoop splash;
-    QTimer::singleShot(std::max(0, int(startedMs + kSplashMs - nowMs())), &splash, &QEventLoop::quit);
+    QTimer::singleShot(std::max(0, int(startedMs + kSplashMs - nowMs())), &splash,
+                       &QEventLoop::quit);
     splash.exec();
     Sample first;
     const Series once = measureOurs(c, options, 0, &first);
@@ -196,8 +198,10 @@ void measureFirstMidiOpen(const Case &c, const mci::GstDevice::Options &options,
                             QStringLiteral("le:30"));
         return;
     }
-    rows.row(id, label, QStringLiteral("ms"), bench::summarize({first.toAudio}), QStringLiteral("le:30"));
-    rows.row(QStringLiteral("block.first.") + c.id, QStringLiteral("First OPEN after start blocks the caller, ") + c.name,
+    rows.row(id, label, QStringLiteral("ms"), bench::summarize({first.toAudio}),
+             QStringLiteral("le:30"));
+    rows.row(QStringLiteral("block.first.") + c.id,
+             QStringLiteral("First OPEN after start blocks the caller, ") + c.name,
              QStringLiteral("ms"), bench::summarize({first.blocks}));
     std::printf("%s: first OPEN after start -> first audio buffer %.1f ms (blocked %.1f ms)\n",
                 qPrintable(c.name), first.toAudio, first.blocks);
@@ -216,7 +220,8 @@ GstElement *probedFakeSink(Arrival *arrival)
     GstElement *sink = gst_element_factory_make("fakesink", nullptr);
     g_object_set(sink, "sync", TRUE, nullptr);
     GstPad *pad = gst_element_get_static_pad(sink, "sink");
-    gst_pad_add_probe(pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+    gst_pad_add_probe(pad,
+                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
                       markArrival, arrival, nullptr);
     gst_object_unref(pad);
     return sink;
@@ -242,7 +247,7 @@ std::optional<Sample> openPlaybin(const Case &c)
     gst_object_unref(playbin);
     if (!heard || !seen)
         return std::nullopt;
-    return Sample{*heard - start, *seen - start, returned - start};
+    return Sample {*heard - start, *seen - start, returned - start};
 }
 
 Series measurePlaybin(const Case &c, int runs)
@@ -304,11 +309,13 @@ std::optional<Sample> runProcess(const ProcessPlan &plan, bool withVideo, std::s
     if (!heard || (withVideo && !seen)) {
         *why = heard ? "showed no picture" : "played no sound";
         const std::string &said = child.transcript();
-        std::fprintf(stderr, "open_to_play: %s %s; its output ended with:\n%s\n", qPrintable(plan.program),
-                     why->c_str(), said.substr(said.size() > 1500 ? said.size() - 1500 : 0).c_str());
+        std::fprintf(stderr, "open_to_play: %s %s; its output ended with:\n%s\n",
+                     qPrintable(plan.program), why->c_str(),
+                     said.substr(said.size() > 1500 ? said.size() - 1500 : 0).c_str());
         return std::nullopt;
     }
-    return Sample{*heard - child.startedAtMs(), (withVideo ? *seen : *heard) - child.startedAtMs(), 0};
+    return Sample {*heard - child.startedAtMs(), (withVideo ? *seen : *heard) - child.startedAtMs(),
+                   0};
 }
 
 Series measureProcess(const ProcessPlan &plan, bool withVideo, int runs)
@@ -356,10 +363,10 @@ ProcessPlan mpvPlan(const Case &c)
 {
     ProcessPlan plan;
     plan.program = bench::findProgram(QStringLiteral("mpv"));
-    plan.args = QStringList{QStringLiteral("--no-config"), QStringLiteral("--quiet"),
-                            QStringLiteral("--msg-level=all=warn,cplayer=v"),
-                            QStringLiteral("--ao=null"), QStringLiteral("--vo=null")}
-                + c.mpvExtra + QStringList{c.mpvInput};
+    plan.args = QStringList {QStringLiteral("--no-config"), QStringLiteral("--quiet"),
+                             QStringLiteral("--msg-level=all=warn,cplayer=v"),
+                             QStringLiteral("--ao=null"), QStringLiteral("--vo=null")}
+        + c.mpvExtra + QStringList {c.mpvInput};
     plan.audioMarks = {"starting audio playback"};
     plan.videoMarks = {"first video frame after restart shown"};
     return plan;
@@ -379,17 +386,19 @@ void printSeries(const char *what, const QString &kind, const Series &series, bo
                 qPrintable(kind + u' ' + QLatin1String(what)), a.median, a.min, a.max);
 }
 
-void addComparison(bench::Rows &rows, const QString &rowId, const QString &label, const Series &series,
-                   bool video, const QString &ratioTarget = QStringLiteral("-"))
+void addComparison(bench::Rows &rows, const QString &rowId, const QString &label,
+                   const Series &series, bool video,
+                   const QString &ratioTarget = QStringLiteral("-"))
 {
     if (!series.outcome.ok())
-        rows.comparisonNotMeasured(rowId, label, series.outcome.status, series.outcome.why, ratioTarget);
+        rows.comparisonNotMeasured(rowId, label, series.outcome.status, series.outcome.why,
+                                   ratioTarget);
     else
         rows.comparison(rowId, label, bench::summarize(video ? series.toVideo : series.toAudio),
                         ratioTarget);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -402,13 +411,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Measured opens per medium and program."),
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Measured opens per medium and program."),
                                         QStringLiteral("N"), QStringLiteral("20"));
-    const QCommandLineOption fakeOption(QStringLiteral("fake-sinks"), QStringLiteral("Sound to fakesink sync=true."));
-    const QCommandLineOption kindsOption(QStringLiteral("kinds"), QStringLiteral("wav,mid,avi,cd (all)."),
+    const QCommandLineOption fakeOption(QStringLiteral("fake-sinks"),
+                                        QStringLiteral("Sound to fakesink sync=true."));
+    const QCommandLineOption kindsOption(QStringLiteral("kinds"),
+                                         QStringLiteral("wav,mid,avi,cd (all)."),
                                          QStringLiteral("LIST"), QStringLiteral("wav,mid,avi,cd"));
-    parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption(), fakeOption, kindsOption,
-                       bench::soundfontOption(), bench::tagOption()});
+    parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption(), fakeOption,
+                       kindsOption, bench::soundfontOption(), bench::tagOption()});
     parser.process(app);
     const QStringList kinds = parser.value(kindsOption).split(u',');
     bool ok = false;
@@ -442,24 +454,54 @@ int main(int argc, char **argv)
     };
     const QString trackText = QString::number(media.cdTrack);
     const QString cdUri = QStringLiteral("cdda://")
-                          + QString::fromLatin1(QUrl::toPercentEncoding(media.cue, "/"))
-                          + u'#' + trackText;
+        + QString::fromLatin1(QUrl::toPercentEncoding(media.cue, "/")) + u'#' + trackText;
     const std::vector<Case> cases = {
-        {QStringLiteral("wav"), QStringLiteral("WAV 1 s"), QStringLiteral("WAVEAUDIO"), media.shortWav, 0,
-         false, fileUri(media.shortWav), media.shortWav, {}, QStringLiteral("le:20")},
-        {QStringLiteral("mid"), QStringLiteral("MIDI 1 s"), QStringLiteral("SEQUENCER"), media.shortMid, 0,
-         false, fileUri(media.shortMid), media.shortMid, {}, QStringLiteral("le:30")},
-        {QStringLiteral("avi"), QStringLiteral("AVI 1 s"), QStringLiteral("AVIVideo"), media.shortAvi, 0,
-         true, fileUri(media.shortAvi), media.shortAvi, {}, QStringLiteral("-")},
-        {QStringLiteral("cd"), QStringLiteral("CD image track ") + trackText, QStringLiteral("CDAudio"),
-         media.cue, media.cdTrack, false, cdUri,
-         QStringLiteral("cdda://") + trackText, {QStringLiteral("--cdrom-device=") + media.cue},
+        {QStringLiteral("wav"),
+         QStringLiteral("WAV 1 s"),
+         QStringLiteral("WAVEAUDIO"),
+         media.shortWav,
+         0,
+         false,
+         fileUri(media.shortWav),
+         media.shortWav,
+         {},
+         QStringLiteral("le:20")},
+        {QStringLiteral("mid"),
+         QStringLiteral("MIDI 1 s"),
+         QStringLiteral("SEQUENCER"),
+         media.shortMid,
+         0,
+         false,
+         fileUri(media.shortMid),
+         media.shortMid,
+         {},
+         QStringLiteral("le:30")},
+        {QStringLiteral("avi"),
+         QStringLiteral("AVI 1 s"),
+         QStringLiteral("AVIVideo"),
+         media.shortAvi,
+         0,
+         true,
+         fileUri(media.shortAvi),
+         media.shortAvi,
+         {},
+         QStringLiteral("-")},
+        {QStringLiteral("cd"),
+         QStringLiteral("CD image track ") + trackText,
+         QStringLiteral("CDAudio"),
+         media.cue,
+         media.cdTrack,
+         false,
+         cdUri,
+         QStringLiteral("cdda://") + trackText,
+         {QStringLiteral("--cdrom-device=") + media.cue},
          QStringLiteral("le:50")},
     };
 
     const QString sinkText = options.fakeSinks ? QStringLiteral("fakesink sync=true")
                                                : QStringLiteral("autoaudiosink");
-    std::printf("open_to_play: %d runs per medium and program, our sound to %s\n", runs, qPrintable(sinkText));
+    std::printf("open_to_play: %d runs per medium and program, our sound to %s\n", runs,
+                qPrintable(sinkText));
     bench::Rows rows(parser.value(bench::rowsOption()), parser.value(bench::tagOption()));
     const QString playbinLabel = QStringLiteral("plain playbin, in-process");
     const QString gstLabel = QStringLiteral("gst-launch-1.0 playbin, process*");
@@ -478,26 +520,30 @@ int main(int argc, char **argv)
         const Series playbin = measurePlaybin(c, runs);
         const Series gstLaunch = measureProcess(gstLaunchPlan(c, fluiddecDataDir), c.video, runs);
         const Series mpv = measureProcess(mpvPlan(c), c.video, runs);
-        allOk = allOk && ours.outcome.ok() && playbin.outcome.ok() && gstLaunch.outcome.status != u"failed";
+        allOk = allOk && ours.outcome.ok() && playbin.outcome.ok()
+            && gstLaunch.outcome.status != u"failed";
 
         std::printf("%s (first OPEN blocked %.1f ms)\n", qPrintable(c.name), first.blocks);
-        for (bool video : c.video ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+        for (bool video : c.video ? std::vector<bool> {false, true} : std::vector<bool> {false}) {
             const char *what = video ? "-> first video frame" : "-> first audio buffer";
             printSeries(what, QStringLiteral("ours:   OPEN"), ours, video);
             printSeries(what, QStringLiteral("playbin:    "), playbin, video);
             printSeries(what, QStringLiteral("gst-launch: "), gstLaunch, video);
             printSeries(what, QStringLiteral("mpv:        "), mpv, video);
 
-            const QString id = QStringLiteral("open.") + c.id + (video ? QStringLiteral(".video") : QString());
-            const QString label = (video ? QStringLiteral("OPEN -> preroll frame at the video sink, ")
-                                         : QStringLiteral("OPEN -> preroll buffer at the sink, "))
-                                  + c.name;
+            const QString id
+                = QStringLiteral("open.") + c.id + (video ? QStringLiteral(".video") : QString());
+            const QString label
+                = (video ? QStringLiteral("OPEN -> preroll frame at the video sink, ")
+                         : QStringLiteral("OPEN -> preroll buffer at the sink, "))
+                + c.name;
             const QString target = video ? QStringLiteral("le:60") : c.audioTarget;
             if (ours.outcome.ok())
-                rows.row(id, label, QStringLiteral("ms"), bench::summarize(video ? ours.toVideo : ours.toAudio),
-                         target);
+                rows.row(id, label, QStringLiteral("ms"),
+                         bench::summarize(video ? ours.toVideo : ours.toAudio), target);
             else
-                rows.rowNotMeasured(id, label, QStringLiteral("ms"), ours.outcome.status, ours.outcome.why, target);
+                rows.rowNotMeasured(id, label, QStringLiteral("ms"), ours.outcome.status,
+                                    ours.outcome.why, target);
             // The plain playbin's fluiddec loads the soundfont at every open; ours keeps it.
             addComparison(rows, id, playbinLabel, playbin, video,
                           c.id == u"mid" ? QStringLiteral("le:0.25") : QStringLiteral("-"));
@@ -512,20 +558,27 @@ int main(int argc, char **argv)
         if (ours.outcome.ok())
             rows.row(id, label, QStringLiteral("ms"), bench::summarize(ours.blocks));
         else
-            rows.rowNotMeasured(id, label, QStringLiteral("ms"), ours.outcome.status, ours.outcome.why);
+            rows.rowNotMeasured(id, label, QStringLiteral("ms"), ours.outcome.status,
+                                ours.outcome.why);
     }
     const QString oursSound = options.fakeSinks
         ? QStringLiteral("ours to fakesink sync=true (ZORVI_FAKE_SINKS=1 or --fake-sinks)")
-        : QStringLiteral("ours to autoaudiosink, a real sound output, while the comparisons sound to fake sinks");
-    rows.note(QStringLiteral("Sound: ") + oursSound + QStringLiteral("; playbin and gst-launch "
-                             "audio-sink=fakesink sync=true (video-sink the same for the open rows); mpv --ao=null "
-                             "(--vo=null for the open rows). First buffers: ours and plain playbin at the sinks' "
-                             "pads; gst-launch -v fakesink's first preroll/chain message; mpv -v 'starting audio "
-                             "playback' / 'first video frame after restart shown'."));
-    rows.note(QStringLiteral("process* = a whole process: its figure includes process start, GStreamer or "
-                             "FFmpeg start-up and, for MIDI, the soundfont load."));
-    rows.note(QStringLiteral("Each open row: one warm-up open first (plugins, soundfont preload), then the runs. "
-                             "CD comparisons use cdda://, with cdparanoiasrc ranked out "
-                             "(GST_PLUGIN_FEATURE_RANK=cdparanoiasrc:NONE) so that cdiocddasrc reads the cue image."));
+        : QStringLiteral("ours to autoaudiosink, a real sound output, while the comparisons sound "
+                         "to fake sinks");
+    rows.note(
+        QStringLiteral("Sound: ") + oursSound
+        + QStringLiteral(
+            "; playbin and gst-launch "
+            "audio-sink=fakesink sync=true (video-sink the same for the open rows); mpv --ao=null "
+            "(--vo=null for the open rows). First buffers: ours and plain playbin at the sinks' "
+            "pads; gst-launch -v fakesink's first preroll/chain message; mpv -v 'starting audio "
+            "playback' / 'first video frame after restart shown'."));
+    rows.note(QStringLiteral(
+        "process* = a whole process: its figure includes process start, GStreamer or "
+        "FFmpeg start-up and, for MIDI, the soundfont load."));
+    rows.note(QStringLiteral(
+        "Each open row: one warm-up open first (plugins, soundfont preload), then the runs. "
+        "CD comparisons use cdda://, with cdparanoiasrc ranked out "
+        "(GST_PLUGIN_FEATURE_RANK=cdparanoiasrc:NONE) so that cdiocddasrc reads the cue image."));
     return allOk ? 0 : 1;
 }

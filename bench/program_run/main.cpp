@@ -77,8 +77,8 @@ struct Options
     QString rowsFile;
     QString profileOut;
     int profileSeconds = 30;
-    QString soundfont;       // empty: each program's own default
-    QString fluiddecDataDir; // for gst-launch, when soundfont is set
+    QString soundfont;  // empty: each program's own default
+    QString fluiddecDataDir;  // for gst-launch, when soundfont is set
     QString tag;
 };
 
@@ -87,7 +87,8 @@ struct Options
 class Config
 {
 public:
-    explicit Config(const QString &soundfont = {}) : m_store(m_dir.filePath(QStringLiteral("ZORVIPlayer")))
+    explicit Config(const QString &soundfont = {})
+        : m_store(m_dir.filePath(QStringLiteral("ZORVIPlayer")))
     {
         if (!soundfont.isEmpty())
             m_store.write(layout::kZorviPlayer, layout::kDevice, layout::kSoundfont, soundfont);
@@ -102,8 +103,9 @@ private:
 
 QStringList programEnv(const Config &config)
 {
-    return {QStringLiteral("XDG_CONFIG_HOME=") + config.home(), QStringLiteral("ZORVI_FAKE_SINKS=1"),
-            QStringLiteral("ZORVI_TRACE_STARTUP=1"), QStringLiteral("QT_QPA_PLATFORM=xcb")};
+    return {QStringLiteral("XDG_CONFIG_HOME=") + config.home(),
+            QStringLiteral("ZORVI_FAKE_SINKS=1"), QStringLiteral("ZORVI_TRACE_STARTUP=1"),
+            QStringLiteral("QT_QPA_PLATFORM=xcb")};
 }
 
 // The monotonic time the program printed on a trace line.
@@ -113,7 +115,8 @@ std::optional<double> tracedMs(const std::string &line)
     if (at == std::string::npos)
         return std::nullopt;
     bool ok = false;
-    const double ms = QByteArray::fromStdString(line.substr(at + 13)).split(' ').value(0).toDouble(&ok);
+    const double ms
+        = QByteArray::fromStdString(line.substr(at + 13)).split(' ').value(0).toDouble(&ok);
     return ok ? std::optional(ms) : std::nullopt;
 }
 
@@ -163,10 +166,11 @@ std::optional<Usage> usageOver(bench::Child &child, double seconds)
     const long peak = child.peakRssKb();
     if (cpu0 < 0 || cpu1 < 0 || peak < 0)
         return std::nullopt;
-    return Usage{cpu1 - cpu0, (t1 - t0) / 1000, double(peak) / 1024};
+    return Usage {cpu1 - cpu0, (t1 - t0) / 1000, double(peak) / 1024};
 }
 
-std::optional<Usage> playOurs(const Options &options, const QString &file, double seconds, std::string *why)
+std::optional<Usage> playOurs(const Options &options, const QString &file, double seconds,
+                              std::string *why)
 {
     Config config(options.soundfont);
     bench::Child child;
@@ -186,8 +190,9 @@ std::optional<Usage> playOurs(const Options &options, const QString &file, doubl
 
 // Another player, from the line that says it starts playing, for the same
 // window as ours.
-std::optional<Usage> playOther(const QString &program, const QStringList &args, const QStringList &env,
-                               const std::string &startMark, double seconds, std::string *why)
+std::optional<Usage> playOther(const QString &program, const QStringList &args,
+                               const QStringList &env, const std::string &startMark, double seconds,
+                               std::string *why)
 {
     bench::Child child;
     if (!child.start(program, args, env)) {
@@ -239,7 +244,8 @@ void addUsageComparison(bench::Rows &rows, const QString &rowId, const QString &
                         const QString &ratioTarget = QStringLiteral("-"))
 {
     if (!series.outcome.ok())
-        rows.comparisonNotMeasured(rowId, label, series.outcome.status, series.outcome.why, ratioTarget);
+        rows.comparisonNotMeasured(rowId, label, series.outcome.status, series.outcome.why,
+                                   ratioTarget);
     else
         rows.comparison(rowId, label, bench::summarize(series.*figure), ratioTarget);
 }
@@ -275,7 +281,8 @@ void measureCpu(const Options &options, bench::Rows &rows)
         if (gstLaunch.isEmpty())
             gst[kind.id].outcome = {QStringLiteral("missing"), QStringLiteral("not installed")};
         if (!kind.mpv)
-            other[kind.id].outcome = {QStringLiteral("n/a"), QStringLiteral("mpv has no MIDI synthesizer")};
+            other[kind.id].outcome
+                = {QStringLiteral("n/a"), QStringLiteral("mpv has no MIDI synthesizer")};
         else if (mpv.isEmpty())
             other[kind.id].outcome = {QStringLiteral("missing"), QStringLiteral("not installed")};
     }
@@ -286,22 +293,28 @@ void measureCpu(const Options &options, bench::Rows &rows)
             const double window = windowSeconds(media);
             record(ours[kind.id], playOurs(options, kind.file, window, &why), why);
             if (gst[kind.id].outcome.ok()) {
-                QStringList args = {QStringLiteral("playbin"),
-                                    QStringLiteral("uri=") + QUrl::fromLocalFile(kind.file).toString(),
-                                    QStringLiteral("audio-sink=fakesink sync=true")};
+                QStringList args
+                    = {QStringLiteral("playbin"),
+                       QStringLiteral("uri=") + QUrl::fromLocalFile(kind.file).toString(),
+                       QStringLiteral("audio-sink=fakesink sync=true")};
                 if (kind.video)
                     args << QStringLiteral("video-sink=ximagesink");
                 QStringList env;
                 if (!options.fluiddecDataDir.isEmpty())
                     env << QStringLiteral("XDG_DATA_DIRS=") + options.fluiddecDataDir;
-                record(gst[kind.id], playOther(gstLaunch, args, env, "Setting pipeline to PLAYING", window, &why),
+                record(gst[kind.id],
+                       playOther(gstLaunch, args, env, "Setting pipeline to PLAYING", window, &why),
                        why);
             }
             if (other[kind.id].outcome.ok()) {
-                const QStringList args = {QStringLiteral("--no-config"), QStringLiteral("--quiet"),
-                                          QStringLiteral("--msg-level=all=warn,cplayer=v"), QStringLiteral("--ao=null"),
-                                          QStringLiteral("--vo=x11"), kind.file};
-                record(other[kind.id], playOther(mpv, args, {}, "starting audio playback", window, &why), why);
+                const QStringList args = {QStringLiteral("--no-config"),
+                                          QStringLiteral("--quiet"),
+                                          QStringLiteral("--msg-level=all=warn,cplayer=v"),
+                                          QStringLiteral("--ao=null"),
+                                          QStringLiteral("--vo=x11"),
+                                          kind.file};
+                record(other[kind.id],
+                       playOther(mpv, args, {}, "starting audio playback", window, &why), why);
             }
         }
         std::printf("cpu: round %d of %d done\n", round + 1, options.longRuns);
@@ -312,20 +325,25 @@ void measureCpu(const Options &options, bench::Rows &rows)
     const QString mpvLabel = QStringLiteral("mpv");
     for (const Kind &kind : kinds) {
         const QString pctId = QStringLiteral("cpu.") + kind.id;
-        addUsageRow(rows, pctId, QStringLiteral("CPU while playing, ") + kind.name, QStringLiteral("% of a core"),
-                    ours[kind.id], &UsageSeries::percent);
-        addUsageComparison(rows, pctId, gstLabel, gst[kind.id], &UsageSeries::percent, QStringLiteral("le:1.1"));
+        addUsageRow(rows, pctId, QStringLiteral("CPU while playing, ") + kind.name,
+                    QStringLiteral("% of a core"), ours[kind.id], &UsageSeries::percent);
+        addUsageComparison(rows, pctId, gstLabel, gst[kind.id], &UsageSeries::percent,
+                           QStringLiteral("le:1.1"));
         addUsageComparison(rows, pctId, mpvLabel, other[kind.id], &UsageSeries::percent);
         const QString secId = QStringLiteral("cpusec.") + kind.id;
-        addUsageRow(rows, secId, QStringLiteral("  CPU seconds in %1 s of it, ").arg(windowSeconds(media)) + kind.name,
-                    QStringLiteral("s"),
-                    ours[kind.id], &UsageSeries::cpuSeconds);
+        addUsageRow(rows, secId,
+                    QStringLiteral("  CPU seconds in %1 s of it, ").arg(windowSeconds(media))
+                        + kind.name,
+                    QStringLiteral("s"), ours[kind.id], &UsageSeries::cpuSeconds);
         addUsageComparison(rows, secId, gstLabel, gst[kind.id], &UsageSeries::cpuSeconds);
         addUsageComparison(rows, secId, mpvLabel, other[kind.id], &UsageSeries::cpuSeconds);
-        std::printf("%-10s CPU %% ours %6.2f  gst-launch %6.2f  mpv %6.2f   peak MB ours %6.1f  gst %6.1f  mpv %6.1f\n",
+        std::printf("%-10s CPU %% ours %6.2f  gst-launch %6.2f  mpv %6.2f   peak MB ours %6.1f  "
+                    "gst %6.1f  mpv %6.1f\n",
                     qPrintable(kind.name), bench::summarize(ours[kind.id].percent).median,
-                    bench::summarize(gst[kind.id].percent).median, bench::summarize(other[kind.id].percent).median,
-                    bench::summarize(ours[kind.id].peakMb).median, bench::summarize(gst[kind.id].peakMb).median,
+                    bench::summarize(gst[kind.id].percent).median,
+                    bench::summarize(other[kind.id].percent).median,
+                    bench::summarize(ours[kind.id].peakMb).median,
+                    bench::summarize(gst[kind.id].peakMb).median,
                     bench::summarize(other[kind.id].peakMb).median);
     }
     for (const Kind &kind : kinds) {
@@ -335,24 +353,29 @@ void measureCpu(const Options &options, bench::Rows &rows)
         addUsageRow(rows, id, QStringLiteral("Peak resident memory while playing, ") + kind.name,
                     QStringLiteral("MB"), ours[kind.id], &UsageSeries::peakMb);
         if (kind.mpv)
-            addUsageComparison(rows, id, mpvLabel, other[kind.id], &UsageSeries::peakMb, QStringLiteral("le:1"));
+            addUsageComparison(rows, id, mpvLabel, other[kind.id], &UsageSeries::peakMb,
+                               QStringLiteral("le:1"));
         // gst-launch's fluiddec loads the whole soundfont; ours reads the samples the tune needs.
         addUsageComparison(rows, id, gstLabel, gst[kind.id], &UsageSeries::peakMb,
                            kind.id == u"mid" ? QStringLiteral("le:0.5") : QStringLiteral("-"));
     }
-    rows.note(QStringLiteral("CPU and memory rows: %1 runs each (a 10 s file per run; 20 runs of every program "
-                             "would take the suite past 20 minutes), programs interleaved round by round. Ours: "
-                             "the zorvi binary under Xvfb with openbox, the file on its command line. Every "
-                             "program: processor time of the whole process (all threads, clock_getcpuclockid) for "
-                             "the file's length less 0.5 s from the moment it plays (ours: the main window's first "
-                             "paint; gst-launch-1.0: 'Setting pipeline to PLAYING'; mpv: 'starting audio playback'); "
-                             "peak memory = VmHWM at the window's end. gst-launch-1.0 playbin audio-sink=fakesink "
-                             "sync=true, AVI video-sink=ximagesink; mpv --ao=null --vo=x11 (software, like ours), "
-                             "--no-config. The X server's own time is in no figure. MIDI soundfont: %2.")
-                  .arg(options.longRuns)
-                  .arg(options.soundfont.isEmpty() ? QStringLiteral("each program's default")
-                                                   : options.soundfont + QStringLiteral(" for ours and for "
-                                                                                        "gst-launch's fluiddec")));
+    rows.note(
+        QStringLiteral(
+            "CPU and memory rows: %1 runs each (a 10 s file per run; 20 runs of every program "
+            "would take the suite past 20 minutes), programs interleaved round by round. Ours: "
+            "the zorvi binary under Xvfb with openbox, the file on its command line. Every "
+            "program: processor time of the whole process (all threads, clock_getcpuclockid) for "
+            "the file's length less 0.5 s from the moment it plays (ours: the main window's first "
+            "paint; gst-launch-1.0: 'Setting pipeline to PLAYING'; mpv: 'starting audio "
+            "playback'); "
+            "peak memory = VmHWM at the window's end. gst-launch-1.0 playbin audio-sink=fakesink "
+            "sync=true, AVI video-sink=ximagesink; mpv --ao=null --vo=x11 (software, like ours), "
+            "--no-config. The X server's own time is in no figure. MIDI soundfont: %2.")
+            .arg(options.longRuns)
+            .arg(options.soundfont.isEmpty() ? QStringLiteral("each program's default")
+                                             : options.soundfont
+                         + QStringLiteral(" for ours and for "
+                                          "gst-launch's fluiddec")));
 }
 
 // ---- Idle ----------------------------------------------------------------------
@@ -362,7 +385,7 @@ std::optional<double> idlePercent(const Options &options, bool paused, std::stri
     Config config(options.soundfont);
     bench::Child child;
     const QString program = paused ? options.pausedPlayer : options.zorvi;
-    const QStringList args = paused ? QStringList{options.media.longWav} : QStringList{};
+    const QStringList args = paused ? QStringList {options.media.longWav} : QStringList {};
     if (program.isEmpty() || !child.start(program, args, programEnv(config))) {
         *why = "cannot start";
         return std::nullopt;
@@ -403,34 +426,42 @@ void measureIdle(const Options &options, bench::Rows &rows)
                 values.push_back(*value);
         }
         const QString id = paused ? QStringLiteral("idle.paused") : QStringLiteral("idle.empty");
-        const QString label = paused ? QStringLiteral("Idle, an entry paused") : QStringLiteral("Idle, nothing loaded");
+        const QString label = paused ? QStringLiteral("Idle, an entry paused")
+                                     : QStringLiteral("Idle, nothing loaded");
         if (why.empty())
-            rows.row(id, label, QStringLiteral("% of a core"), bench::summarize(values), QStringLiteral("le:0.1"));
+            rows.row(id, label, QStringLiteral("% of a core"), bench::summarize(values),
+                     QStringLiteral("le:0.1"));
         else
             rows.rowNotMeasured(id, label, QStringLiteral("% of a core"), QStringLiteral("failed"),
                                 QString::fromStdString(why), QStringLiteral("le:0.1"));
-        std::printf("%-24s median %.4f %% of a core\n", qPrintable(label), bench::summarize(values).median);
+        std::printf("%-24s median %.4f %% of a core\n", qPrintable(label),
+                    bench::summarize(values).median);
     }
-    rows.note(QStringLiteral("Idle rows: %1 runs of %2 s each, measured %3 s after the main window's first paint, "
-                             "from the scheduler's run time of every thread (/proc/PID/task/*/schedstat); "
-                             "'nothing loaded' is the zorvi binary without a playlist; 'paused' is the same main "
-                             "window and device built as main() builds them (bench/program_run/paused_player.cpp, no "
-                             "splash), playing the long WAV and paused after 1 s with the control's pause button.")
-                  .arg(options.longRuns)
-                  .arg(options.idleSeconds)
-                  .arg(options.settleSeconds));
+    rows.note(
+        QStringLiteral(
+            "Idle rows: %1 runs of %2 s each, measured %3 s after the main window's first paint, "
+            "from the scheduler's run time of every thread (/proc/PID/task/*/schedstat); "
+            "'nothing loaded' is the zorvi binary without a playlist; 'paused' is the same main "
+            "window and device built as main() builds them (bench/program_run/paused_player.cpp, "
+            "no "
+            "splash), playing the long WAV and paused after 1 s with the control's pause button.")
+            .arg(options.longRuns)
+            .arg(options.idleSeconds)
+            .arg(options.settleSeconds));
 }
 
 // ---- Start-up ------------------------------------------------------------------
 
 // 101 playlist entries of the short media, the first one a WAV.
-void makeMemoryEntries(const bench::Media &media, const QString &folder, QStringList *paths, QStringList *names)
+void makeMemoryEntries(const bench::Media &media, const QString &folder, QStringList *paths,
+                       QStringList *names)
 {
     QDir().mkpath(folder);
     const QStringList sources = {media.shortWav, media.shortMid, media.shortAvi};
     for (int i = 0; i < memories::kMaxEntries; ++i) {
         const QString source = sources[i % 3];
-        const QString name = QStringLiteral("曲 %1").arg(i, 3, 10, QLatin1Char('0')) + source.right(4);
+        const QString name
+            = QStringLiteral("曲 %1").arg(i, 3, 10, QLatin1Char('0')) + source.right(4);
         const QString path = QDir(folder).filePath(name);
         if (!QFile::exists(path) && !QFile::copy(source, path))
             qFatal("Cannot copy %s", qPrintable(source));
@@ -448,7 +479,8 @@ void chooseStartupMemory(SettingsStore &store, const QStringList &paths, const Q
 void measureStartup(const Options &options, bench::Rows &rows, const QString &scratch)
 {
     QStringList paths, entryNames;
-    makeMemoryEntries(options.media, QDir(scratch).filePath(QStringLiteral("memory")), &paths, &entryNames);
+    makeMemoryEntries(options.media, QDir(scratch).filePath(QStringLiteral("memory")), &paths,
+                      &entryNames);
     std::vector<double> splash, load, total;
     std::string why;
     for (int run = 0; run < options.runs && why.empty(); ++run) {
@@ -476,23 +508,29 @@ void measureStartup(const Options &options, bench::Rows &rows, const QString &sc
     }
     if (!why.empty()) {
         for (const char *id : {"start.splash", "start.load"})
-            rows.rowNotMeasured(QLatin1String(id), QLatin1String(id), QStringLiteral("ms"), QStringLiteral("failed"),
-                                QString::fromStdString(why));
+            rows.rowNotMeasured(QLatin1String(id), QLatin1String(id), QStringLiteral("ms"),
+                                QStringLiteral("failed"), QString::fromStdString(why));
         return;
     }
-    rows.row(QStringLiteral("start.splash"), QStringLiteral("Start-up: process start -> splash painted"),
-             QStringLiteral("ms"), bench::summarize(splash), QStringLiteral("le:150"));
-    rows.row(QStringLiteral("start.load"), QStringLiteral("Start-up: 25th splash tick -> main window painted"),
+    rows.row(QStringLiteral("start.splash"),
+             QStringLiteral("Start-up: process start -> splash painted"), QStringLiteral("ms"),
+             bench::summarize(splash), QStringLiteral("le:150"));
+    rows.row(QStringLiteral("start.load"),
+             QStringLiteral("Start-up: 25th splash tick -> main window painted"),
              QStringLiteral("ms"), bench::summarize(load), QStringLiteral("le:50"));
-    rows.row(QStringLiteral("start.total"), QStringLiteral("Start-up: process start -> main window painted"),
-             QStringLiteral("ms"), bench::summarize(total));
-    std::printf("start-up: splash painted %.1f ms, main window load %.1f ms, total %.1f ms (medians)\n",
-                bench::summarize(splash).median, bench::summarize(load).median, bench::summarize(total).median);
-    rows.note(QStringLiteral("Start-up rows: the zorvi binary under Xvfb with openbox, a fresh settings folder with "
-                             "memory 1 of 101 entries (the first a 1 s WAV, which plays) chosen to load at start; "
-                             "moments from ZORVI_TRACE_STARTUP=1 (monotonic clock at the first paint event of each "
-                             "window) against the moment the benchmark spawned the process. The total includes the "
-                             "splash's designed 25 x 50 ms."));
+    rows.row(QStringLiteral("start.total"),
+             QStringLiteral("Start-up: process start -> main window painted"), QStringLiteral("ms"),
+             bench::summarize(total));
+    std::printf(
+        "start-up: splash painted %.1f ms, main window load %.1f ms, total %.1f ms (medians)\n",
+        bench::summarize(splash).median, bench::summarize(load).median,
+        bench::summarize(total).median);
+    rows.note(QStringLiteral(
+        "Start-up rows: the zorvi binary under Xvfb with openbox, a fresh settings folder with "
+        "memory 1 of 101 entries (the first a 1 s WAV, which plays) chosen to load at start; "
+        "moments from ZORVI_TRACE_STARTUP=1 (monotonic clock at the first paint event of each "
+        "window) against the moment the benchmark spawned the process. The total includes the "
+        "splash's designed 25 x 50 ms."));
 }
 
 // ---- Profile -------------------------------------------------------------------
@@ -507,9 +545,11 @@ int profile(const Options &options, const QString &scratch)
     QStringList paths, names;
     const QString folder = QDir(scratch).filePath(QStringLiteral("profile"));
     QDir().mkpath(folder);
-    const QStringList sources = {options.media.shortWav, options.media.shortMid, options.media.shortAvi};
+    const QStringList sources
+        = {options.media.shortWav, options.media.shortMid, options.media.shortAvi};
     for (int i = 0; i < 12; ++i) {
-        const QString name = QStringLiteral("entry%1").arg(i, 2, 10, QLatin1Char('0')) + sources[i % 3].right(4);
+        const QString name
+            = QStringLiteral("entry%1").arg(i, 2, 10, QLatin1Char('0')) + sources[i % 3].right(4);
         QFile::copy(sources[i % 3], QDir(folder).filePath(name));
         paths << QDir(folder).filePath(name);
         names << name;
@@ -528,10 +568,17 @@ int profile(const Options &options, const QString &scratch)
     // only, start-up left out. DWARF call graphs: Debian's Qt and GStreamer
     // keep no frame pointers.
     bench::Child recorder;
-    const QStringList args = {QStringLiteral("record"), QStringLiteral("--call-graph"),
-                              QStringLiteral("dwarf,16384"), QStringLiteral("-F"), QStringLiteral("999"),
-                              QStringLiteral("-p"), QString::number(program.pid()), QStringLiteral("-o"),
-                              options.profileOut, QStringLiteral("--"), QStringLiteral("sleep"),
+    const QStringList args = {QStringLiteral("record"),
+                              QStringLiteral("--call-graph"),
+                              QStringLiteral("dwarf,16384"),
+                              QStringLiteral("-F"),
+                              QStringLiteral("999"),
+                              QStringLiteral("-p"),
+                              QString::number(program.pid()),
+                              QStringLiteral("-o"),
+                              options.profileOut,
+                              QStringLiteral("--"),
+                              QStringLiteral("sleep"),
                               QString::number(options.profileSeconds)};
     if (!recorder.start(perf, args))
         return 1;
@@ -540,54 +587,67 @@ int profile(const Options &options, const QString &scratch)
     while (!recorder.pollExit() && nowMs() < end)
         program.drainUntil(nowMs() + 100);
     const bool recorded = recorder.waitExit(nowMs() + 1000) && WIFEXITED(recorder.exitStatus())
-                          && WEXITSTATUS(recorder.exitStatus()) == 0;
+        && WEXITSTATUS(recorder.exitStatus()) == 0;
     program.signalGroup(SIGTERM);
     program.waitExit(nowMs() + 5000);
     if (!recorded) {
-        std::fprintf(stderr, "program_run: perf record failed:\n%s\n", recorder.transcript().c_str());
+        std::fprintf(stderr, "program_run: perf record failed:\n%s\n",
+                     recorder.transcript().c_str());
         return 1;
     }
-    std::printf("program_run: %d s of playing and advancing through %d short entries recorded in %s; "
-                "the program's pid (its main thread's id) was %d\n",
-                options.profileSeconds, int(paths.size()), qPrintable(options.profileOut), int(program.pid()));
+    std::printf(
+        "program_run: %d s of playing and advancing through %d short entries recorded in %s; "
+        "the program's pid (its main thread's id) was %d\n",
+        options.profileSeconds, int(paths.size()), qPrintable(options.profileOut),
+        int(program.pid()));
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption zorviOption(QStringLiteral("zorvi"), QStringLiteral("The program."), QStringLiteral("PATH"));
-    const QCommandLineOption pausedOption(QStringLiteral("paused-player"), QStringLiteral("zorvi-paused-player."),
+    const QCommandLineOption zorviOption(QStringLiteral("zorvi"), QStringLiteral("The program."),
+                                         QStringLiteral("PATH"));
+    const QCommandLineOption pausedOption(QStringLiteral("paused-player"),
+                                          QStringLiteral("zorvi-paused-player."),
                                           QStringLiteral("PATH"));
-    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Start-up runs."), QStringLiteral("N"),
-                                        QStringLiteral("20"));
-    const QCommandLineOption longRunsOption(QStringLiteral("long-runs"),
-                                            QStringLiteral("Runs of the long rows (CPU, memory, idle)."),
-                                            QStringLiteral("N"), QStringLiteral("5"));
-    const QCommandLineOption idleOption(QStringLiteral("idle-seconds"), QStringLiteral("Idle time measured."),
-                                        QStringLiteral("S"), QStringLiteral("10"));
-    const QCommandLineOption settleOption(QStringLiteral("settle-seconds"),
-                                          QStringLiteral("Wait after start-up before the idle time."),
-                                          QStringLiteral("S"), QStringLiteral("2"));
-    const QCommandLineOption kindsOption(QStringLiteral("kinds"), QStringLiteral("wav,mid,avi (all) for cpu."),
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("Start-up runs."),
+                                        QStringLiteral("N"), QStringLiteral("20"));
+    const QCommandLineOption longRunsOption(
+        QStringLiteral("long-runs"), QStringLiteral("Runs of the long rows (CPU, memory, idle)."),
+        QStringLiteral("N"), QStringLiteral("5"));
+    const QCommandLineOption idleOption(QStringLiteral("idle-seconds"),
+                                        QStringLiteral("Idle time measured."), QStringLiteral("S"),
+                                        QStringLiteral("10"));
+    const QCommandLineOption settleOption(
+        QStringLiteral("settle-seconds"),
+        QStringLiteral("Wait after start-up before the idle time."), QStringLiteral("S"),
+        QStringLiteral("2"));
+    const QCommandLineOption kindsOption(QStringLiteral("kinds"),
+                                         QStringLiteral("wav,mid,avi (all) for cpu."),
                                          QStringLiteral("LIST"), QStringLiteral("wav,mid,avi"));
-    const QCommandLineOption onlyOption(QStringLiteral("only"), QStringLiteral("cpu,idle,startup (all)."),
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("cpu,idle,startup (all)."),
                                         QStringLiteral("LIST"), QStringLiteral("cpu,idle,startup"));
-    const QCommandLineOption profileOption(QStringLiteral("profile"), QStringLiteral("Record a perf profile."),
-                                           QStringLiteral("OUT"));
-    const QCommandLineOption profileSecondsOption(QStringLiteral("profile-seconds"), QStringLiteral("Profile length."),
+    const QCommandLineOption profileOption(
+        QStringLiteral("profile"), QStringLiteral("Record a perf profile."), QStringLiteral("OUT"));
+    const QCommandLineOption profileSecondsOption(QStringLiteral("profile-seconds"),
+                                                  QStringLiteral("Profile length."),
                                                   QStringLiteral("S"), QStringLiteral("30"));
-    parser.addOptions({zorviOption, pausedOption, bench::mediaOption(), bench::rowsOption(), runsOption,
-                       longRunsOption, idleOption, settleOption, kindsOption, onlyOption, profileOption,
-                       profileSecondsOption, bench::soundfontOption(), bench::tagOption()});
+    parser.addOptions({zorviOption, pausedOption, bench::mediaOption(), bench::rowsOption(),
+                       runsOption, longRunsOption, idleOption, settleOption, kindsOption,
+                       onlyOption, profileOption, profileSecondsOption, bench::soundfontOption(),
+                       bench::tagOption()});
     parser.process(app);
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "program_run: needs an X display; run it under tests/x11/with-window-manager.sh\n");
+        std::fprintf(
+            stderr,
+            "program_run: needs an X display; run it under tests/x11/with-window-manager.sh\n");
         return 2;
     }
     Options options;

@@ -5,12 +5,12 @@
 // "zorvi-paused ready mode=N" on stderr once paused (N is 529 when paused).
 //
 //   zorvi-paused-player FILE
-#include "ui/classic/fonts.h"
-#include "ui/main/frmzorvi.h"
 #include "media/gst/gstreamerdevice.h"
 #include "media/mmcontrol.h"
-#include "ui/main/prompts.h"
 #include "settings/settingsstore.h"
+#include "ui/classic/fonts.h"
+#include "ui/main/frmzorvi.h"
+#include "ui/main/prompts.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -45,7 +45,7 @@ QString spread(const Figure &figure)
     if (!figure.ok())
         return figure.status + QStringLiteral(": ") + figure.why;
     return number(figure.median) + QStringLiteral(" [") + number(figure.min) + QStringLiteral(" - ")
-           + number(figure.max) + u']';
+        + number(figure.max) + u']';
 }
 
 Figure figureOf(const QStringList &fields, int from)
@@ -67,7 +67,7 @@ Figure figureOf(const QStringList &fields, int from)
 
 struct Verdict
 {
-    QString text;    // "<= 20 ms", "<= 0.25 x theirs"
+    QString text;  // "<= 20 ms", "<= 0.25 x theirs"
     QString result;  // met, MISSED, not measured, or empty for no target
 };
 
@@ -81,7 +81,7 @@ Verdict verdictOf(const QString &target, const QString &unit, std::optional<doub
     const bool onMax = parts.value(0) == u"maxle";
     Verdict verdict;
     verdict.text = (onMax ? QStringLiteral("max <= ") : QStringLiteral("<= ")) + parts.value(1)
-                   + (ratio ? QStringLiteral(" x theirs") : u' ' + unit);
+        + (ratio ? QStringLiteral(" x theirs") : u' ' + unit);
     const std::optional<double> value = onMax ? max : median;
     if (!value)
         verdict.result = QStringLiteral("not measured");
@@ -95,7 +95,7 @@ QString padded(const QString &text, int width)
     return text.leftJustified(width, u' ');
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -149,9 +149,8 @@ int main(int argc, char **argv)
                           const QString &other, const QString &theirN, const QString &theirs,
                           const QString &ratio, const QString &target, const QString &result) {
         QString text = padded(name, kName) + u' ' + padded(n, kN) + padded(ours, kFigure) + u' '
-                             + padded(other, kOther) + u' ' + padded(theirN, kN)
-                             + padded(theirs, kFigure) + u' ' + padded(ratio, kRatio)
-                             + padded(target, kTarget) + result;
+            + padded(other, kOther) + u' ' + padded(theirN, kN) + padded(theirs, kFigure) + u' '
+            + padded(ratio, kRatio) + padded(target, kTarget) + result;
         while (text.endsWith(u' '))
             text.chop(1);
         std::printf("%s\n", qPrintable(text));
@@ -161,7 +160,10 @@ int main(int argc, char **argv)
          QStringLiteral("Compared with (same run, same file)"), QStringLiteral("n"),
          QStringLiteral("Theirs"), QStringLiteral("Ratio"), QStringLiteral("Target"),
          QStringLiteral("Result"));
-    std::printf("%s\n", QByteArray(kName + kN + kFigure + kOther + kN + kFigure + kRatio + kTarget + 10, '-').constData());
+    std::printf(
+        "%s\n",
+        QByteArray(kName + kN + kFigure + kOther + kN + kFigure + kRatio + kTarget + 10, '-')
+            .constData());
 
     int met = 0, missed = 0, unmeasured = 0;
     QStringList missedNames;
@@ -199,8 +201,9 @@ int main(int argc, char **argv)
                 target = own.text;
                 result = own.result;
             }
-            line(i == 0 ? name : QString(), i == 0 ? n : QString(), i == 0 ? spread(ours) : QString(),
-                 other.label, other.ok() ? QString::number(other.n) : QString(), spread(other),
+            line(i == 0 ? name : QString(), i == 0 ? n : QString(),
+                 i == 0 ? spread(ours) : QString(), other.label,
+                 other.ok() ? QString::number(other.n) : QString(), spread(other),
                  ratio ? QString::number(*ratio, 'f', 2) : QStringLiteral("-"), target, result);
             // A row with a target of its own and a ratio target on its first
             // comparison shows the ratio target on a line of its own.

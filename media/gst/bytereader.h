@@ -77,4 +77,4 @@ private:
     const uchar *m_end;
 };
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -30,7 +30,7 @@ void silenceCdioLog()
     std::call_once(once, [] { cdio_log_set_handler(quietCdioLog); });
 }
 
-} // namespace
+}  // namespace
 
 const CdToc::Track *CdToc::find(int number) const
 {
@@ -101,7 +101,8 @@ bool readCdToc(const QString &device, CdToc *toc, QString *why)
             *why = QStringLiteral("unreadable table of contents");
             return false;
         }
-        tracks.push_back({number, qint32(start), cdio_get_track_format(cdio.get(), track) == TRACK_FORMAT_AUDIO});
+        tracks.push_back({number, qint32(start),
+                          cdio_get_track_format(cdio.get(), track) == TRACK_FORMAT_AUDIO});
     }
     const lsn_t leadOut = cdio_get_track_lsn(cdio.get(), CDIO_CDROM_LEADOUT_TRACK);
     if (leadOut == CDIO_INVALID_LSN) {
@@ -116,7 +117,8 @@ bool makeCdToc(std::vector<CdToc::Track> tracks, qint32 leadOutSector, CdToc *to
     qint32 previousStart = std::numeric_limits<qint32>::min();
     for (const CdToc::Track &track : tracks) {
         if (track.startSector <= previousStart) {
-            *why = QStringLiteral("unreadable table of contents: track %1 does not start after the one before")
+            *why = QStringLiteral(
+                       "unreadable table of contents: track %1 does not start after the one before")
                        .arg(track.number);
             return false;
         }
@@ -131,4 +133,4 @@ bool makeCdToc(std::vector<CdToc::Track> tracks, qint32 leadOutSector, CdToc *to
     return true;
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -25,9 +25,9 @@ struct CdToc
 
     bool hasAudioTrack(int number) const;
     int firstAudioTrack() const;  // 0 when the disc has none
-    qint32 trackStartMs(int number) const;   // 0 for a track the disc does not have
+    qint32 trackStartMs(int number) const;  // 0 for a track the disc does not have
     qint32 trackLengthMs(int number) const;  // 0 for a track the disc does not have
-    qint32 lengthMs() const;                 // the whole disc
+    qint32 lengthMs() const;  // the whole disc
 
     static qint32 sectorsToMs(qint32 sectors) { return qint32(qint64(sectors) * 1000 / 75); }
 
@@ -46,4 +46,4 @@ bool makeCdToc(std::vector<CdToc::Track> tracks, qint32 leadOutSector, CdToc *to
 // image (a cue sheet whose data file is missing, for one).
 bool readCdToc(const QString &device, CdToc *toc, QString *why);
 
-} // namespace mci::gst
+}  // namespace mci::gst

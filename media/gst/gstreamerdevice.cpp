@@ -1,18 +1,18 @@
 #include "media/gst/gstreamerdevice.h"
 
+#include "engine/localfiles.h"
+#include "engine/pathcodec.h"
 #include "media/gst/cdtoc.h"
 #include "media/gst/gstreamerstart.h"
 #include "media/gst/handles.h"
-#include "engine/localfiles.h"
-#include "media/mcierrors.h"
 #include "media/gst/midisource.h"
-#include "engine/pathcodec.h"
 #include "media/gst/pipelines.h"
 #include "media/gst/smfreader.h"
-#include "media/gst/soundoutput.h"
 #include "media/gst/soundfontbank.h"
+#include "media/gst/soundoutput.h"
 #include "media/gst/videowindow.h"
 #include "media/gst/wavheader.h"
+#include "media/mcierrors.h"
 
 #include <QFile>
 #include <QSocketNotifier>
@@ -50,7 +50,8 @@ qint32 nsToMs(gint64 ns)
 
 std::chrono::milliseconds remaining(steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
     return std::max(left, std::chrono::milliseconds(0));
 }
 
@@ -69,7 +70,7 @@ QString errorText(GstMessage *message)
     return error ? QString::fromUtf8(error->message) : QString();
 }
 
-} // namespace
+}  // namespace
 
 // The per-medium flags and the states they make up (any other combination
 // is a fault):
@@ -96,10 +97,10 @@ struct GstDevice::Medium
 
     int mode = ModeStopped;
     bool playActive = false;  // a play() whose end or failure is still to be reported
-    bool atEnd = false;       // the medium (the track, for CD) has played to its end
+    bool atEnd = false;  // the medium (the track, for CD) has played to its end
     bool streamEnded = false;  // the pipeline's end of stream: every sink has had all
-    bool heardEnd = false;     // the shared output has played the last of the sound
-    bool broken = false;      // the stream failed; only a new "OPEN" helps
+    bool heardEnd = false;  // the shared output has played the last of the sound
+    bool broken = false;  // the stream failed; only a new "OPEN" helps
     qint32 lastPositionMs = 0;  // where a pause, stop or track change left the position
 
     // Used by the streaming threads, so they outlive the pipeline.
@@ -138,7 +139,8 @@ GstDevice::Options GstDevice::Options::fromEnvironment()
 
 GstDevice::GstDevice(QObject *parent) : GstDevice(Options::fromEnvironment(), parent) {}
 
-GstDevice::GstDevice(Options options, QObject *parent) : MciDevice(parent), m_options(std::move(options))
+GstDevice::GstDevice(Options options, QObject *parent)
+    : MciDevice(parent), m_options(std::move(options))
 {
     startGstreamer();
 }
@@ -181,18 +183,12 @@ std::vector<const char *> GstDevice::elementsFor(Kind kind) const
     std::vector<const char *> names = {"audioconvert", "audioresample", "appsink", "appsrc",
                                        m_options.fakeSinks ? "fakesink" : "autoaudiosink"};
     switch (kind) {
-    case Kind::Sequencer:
-        names.push_back("appsrc");
-        break;
-    case Kind::WaveAudio:
-        names.insert(names.end(), {"filesrc", "wavparse", "decodebin"});
-        break;
+    case Kind::Sequencer: names.push_back("appsrc"); break;
+    case Kind::WaveAudio: names.insert(names.end(), {"filesrc", "wavparse", "decodebin"}); break;
     case Kind::AviVideo:
         names.insert(names.end(), {"filesrc", "decodebin", "avidemux", "videoconvert", "appsink"});
         break;
-    case Kind::CdAudio:
-        names.push_back("cdiocddasrc");
-        break;
+    case Kind::CdAudio: names.push_back("cdiocddasrc"); break;
     }
     return names;
 }
@@ -219,7 +215,8 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
     medium->kind = *kind;
     medium->feed = std::make_shared<SoundFeed>(m_output);
     m_output->add(medium->feed);
-    int error = *kind == Kind::CdAudio ? prepareCd(*medium) : prepareFile(*medium, fileName, deadline);
+    int error
+        = *kind == Kind::CdAudio ? prepareCd(*medium) : prepareFile(*medium, fileName, deadline);
     if (error == NoError && !medium->pipeline)
         error = ErrMissingElement;
     if (error == NoError)
@@ -251,20 +248,18 @@ int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline dea
 
     const QByteArray location = pathcodec::encode(medium.name);
     switch (medium.kind) {
-    case Kind::Sequencer:
-        return prepareMidi(medium, deadline);
+    case Kind::Sequencer: return prepareMidi(medium, deadline);
     case Kind::WaveAudio:
-        medium.pipeline =
-            wavePipeline(location, audioOutput(medium), medium.waveHeader && medium.waveHeader->endsInPadByte);
+        medium.pipeline = wavePipeline(location, audioOutput(medium),
+                                       medium.waveHeader && medium.waveHeader->endsInPadByte);
         break;
     case Kind::AviVideo:
-        medium.window =
-            std::make_unique<VideoWindow>(pathcodec::displayName(medium.name.section(u'/', -1)));
-        medium.pipeline =
-            aviPipeline(location, audioOutput(medium), &medium.window->frames(), m_options.probe.firstVideoFrame);
+        medium.window
+            = std::make_unique<VideoWindow>(pathcodec::displayName(medium.name.section(u'/', -1)));
+        medium.pipeline = aviPipeline(location, audioOutput(medium), &medium.window->frames(),
+                                      m_options.probe.firstVideoFrame);
         break;
-    case Kind::CdAudio:
-        return ErrUnknownDeviceType;
+    case Kind::CdAudio: return ErrUnknownDeviceType;
     }
     return NoError;
 }
@@ -281,20 +276,20 @@ int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
         smf = standardMidiFile(file.readAll(), &why);
     const std::optional<SmfInfo> info = smf ? readSmf(*smf, &why) : std::nullopt;
     if (!info) {
-        qWarning("ZORVIPlayer: %s is not a standard MIDI file: %s", qUtf8Printable(path), qUtf8Printable(why));
+        qWarning("ZORVIPlayer: %s is not a standard MIDI file: %s", qUtf8Printable(path),
+                 qUtf8Printable(why));
         return ErrBadMidi;
     }
     soundfonts::Borrowed borrowed = soundfonts::borrow(m_options.soundfont, remaining(deadline));
     switch (borrowed.outcome) {
-    case soundfonts::Borrowed::Outcome::Ready:
-        borrowed.lease.keepLoaded(info->programs);
-        break;
+    case soundfonts::Borrowed::Outcome::Ready: borrowed.lease.keepLoaded(info->programs); break;
     case soundfonts::Borrowed::Outcome::TimedOut:
-        qWarning("ZORVIPlayer: the soundfont %s is still loading", qUtf8Printable(m_options.soundfont));
+        qWarning("ZORVIPlayer: the soundfont %s is still loading",
+                 qUtf8Printable(m_options.soundfont));
         return ErrOpenTimeout;
     case soundfonts::Borrowed::Outcome::Missing:
-        qWarning("ZORVIPlayer: cannot load the soundfont %s: %s", qUtf8Printable(m_options.soundfont),
-                 qUtf8Printable(borrowed.problem));
+        qWarning("ZORVIPlayer: cannot load the soundfont %s: %s",
+                 qUtf8Printable(m_options.soundfont), qUtf8Printable(borrowed.problem));
         return ErrNoSoundfont;
     }
     medium.lengthMs = info->lengthMs();
@@ -316,7 +311,8 @@ int GstDevice::prepareCd(Medium &medium)
     medium.name = localfiles::isFile(drive) ? localfiles::absolutePath(drive) : drive;
     QString why;
     if (!readCdToc(medium.name, &medium.toc, &why)) {
-        qWarning("ZORVIPlayer: no audio CD in %s: %s", qUtf8Printable(medium.name), qUtf8Printable(why));
+        qWarning("ZORVIPlayer: no audio CD in %s: %s", qUtf8Printable(medium.name),
+                 qUtf8Printable(why));
         return ErrNoCdDrive;
     }
     const int firstAudio = medium.toc.firstAudioTrack();
@@ -327,7 +323,8 @@ int GstDevice::prepareCd(Medium &medium)
     const bool chosenOnDisc = m_chosenTrack && medium.toc.hasAudioTrack(*m_chosenTrack);
     medium.cdTrack = chosenOnDisc ? *m_chosenTrack : firstAudio;
     medium.lengthMs = medium.toc.lengthMs();
-    medium.pipeline = cdPipeline(pathcodec::encode(medium.name), medium.cdTrack, audioOutput(medium));
+    medium.pipeline
+        = cdPipeline(pathcodec::encode(medium.name), medium.cdTrack, audioOutput(medium));
     return NoError;
 }
 
@@ -349,24 +346,25 @@ bool isHeardEnd(GstMessage *message)
 struct PlayedOut
 {
     const GstObject *pipeline;  // only compared, never followed
-    const SoundFeed *feed;      // outlives the pipeline
+    const SoundFeed *feed;  // outlives the pipeline
     std::function<void()> hook;
 };
 
 GstBusSyncReply notePlayedOut(GstBus *, GstMessage *message, gpointer data)
 {
     const auto *playedOut = static_cast<const PlayedOut *>(data);
-    const bool ended = playedOut->feed->hasSound()
-        ? isHeardEnd(message)
-        : GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS && GST_MESSAGE_SRC(message) == playedOut->pipeline;
+    const bool ended = playedOut->feed->hasSound() ? isHeardEnd(message)
+                                                   : GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS
+            && GST_MESSAGE_SRC(message) == playedOut->pipeline;
     if (ended)
         playedOut->hook();
     return GST_BUS_PASS;
 }
 
-void watchPlayedOut(GstBus *bus, GstElement *pipeline, const SoundFeed *feed, const std::function<void()> &hook)
+void watchPlayedOut(GstBus *bus, GstElement *pipeline, const SoundFeed *feed,
+                    const std::function<void()> &hook)
 {
-    gst_bus_set_sync_handler(bus, notePlayedOut, new PlayedOut{GST_OBJECT(pipeline), feed, hook},
+    gst_bus_set_sync_handler(bus, notePlayedOut, new PlayedOut {GST_OBJECT(pipeline), feed, hook},
                              [](gpointer data) { delete static_cast<PlayedOut *>(data); });
 }
 
@@ -378,12 +376,14 @@ int openErrorOf(GstMessage *message, bool cd)
     const bool resource = error && error->domain == GST_RESOURCE_ERROR;
     if (cd)
         return resource ? ErrNoCdDrive : ErrCannotOpen;
-    if (resource && (error->code == GST_RESOURCE_ERROR_NOT_FOUND || error->code == GST_RESOURCE_ERROR_OPEN_READ))
+    if (resource
+        && (error->code == GST_RESOURCE_ERROR_NOT_FOUND
+            || error->code == GST_RESOURCE_ERROR_OPEN_READ))
         return ErrFileNotFound;
     return ErrCannotOpen;
 }
 
-} // namespace
+}  // namespace
 
 // Brings the pipeline to PAUSED and waits, within the deadline, until every
 // sink holds its first buffer (or the stream ended first) or it fails.
@@ -400,7 +400,8 @@ int GstDevice::preroll(Medium &medium, Deadline deadline)
     if (change == GST_STATE_CHANGE_FAILURE) {
         MessagePtr error(gst_bus_pop_filtered(medium.bus.get(), GST_MESSAGE_ERROR));
         if (error) {
-            qWarning("ZORVIPlayer: cannot open %s: %s", qUtf8Printable(medium.name), qUtf8Printable(errorText(error.get())));
+            qWarning("ZORVIPlayer: cannot open %s: %s", qUtf8Printable(medium.name),
+                     qUtf8Printable(errorText(error.get())));
             return openErrorOf(error.get(), cd);
         }
         qWarning("ZORVIPlayer: cannot open %s", qUtf8Printable(medium.name));
@@ -445,13 +446,13 @@ QSize clipSize(GstElement *pipeline)
     // aspect ratio; like one it does not know, that counts as square.
     const bool knownAspect = GST_VIDEO_INFO_PAR_N(&info) > 0 && GST_VIDEO_INFO_PAR_D(&info) > 0;
     const int width = knownAspect
-        ? int(gst_util_uint64_scale_int(guint64(GST_VIDEO_INFO_WIDTH(&info)), GST_VIDEO_INFO_PAR_N(&info),
-                                        GST_VIDEO_INFO_PAR_D(&info)))
+        ? int(gst_util_uint64_scale_int(guint64(GST_VIDEO_INFO_WIDTH(&info)),
+                                        GST_VIDEO_INFO_PAR_N(&info), GST_VIDEO_INFO_PAR_D(&info)))
         : GST_VIDEO_INFO_WIDTH(&info);
     return QSize(width, GST_VIDEO_INFO_HEIGHT(&info));
 }
 
-} // namespace
+}  // namespace
 
 // The length of a file medium is what the demuxer reports once prerolled;
 // a file that prerolls without any length (a header with no samples) has
@@ -466,13 +467,15 @@ int GstDevice::measure(Medium &medium)
     if (medium.kind != Kind::WaveAudio && medium.kind != Kind::AviVideo)
         return NoError;
     gint64 duration = 0;
-    if (gst_element_query_duration(medium.pipeline.get(), GST_FORMAT_TIME, &duration) && duration > 0) {
+    if (gst_element_query_duration(medium.pipeline.get(), GST_FORMAT_TIME, &duration)
+        && duration > 0) {
         medium.lengthMs = nsToMs(duration);
         return NoError;
     }
     // wavparse cannot tell the length of some compressed files (MP3 among
     // them) before it has played them; their header can.
-    if (const auto headerMs = medium.waveHeader ? medium.waveHeader->lengthMs() : std::nullopt; headerMs > 0) {
+    if (const auto headerMs = medium.waveHeader ? medium.waveHeader->lengthMs() : std::nullopt;
+        headerMs > 0) {
         medium.lengthMs = qint32(std::min<qint64>(*headerMs, INT32_MAX));
         return NoError;
     }
@@ -530,8 +533,7 @@ bool GstDevice::report(GstMessage *message)
     case GST_MESSAGE_LATENCY:
         gst_bin_recalculate_latency(GST_BIN(medium.pipeline.get()));
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -541,7 +543,8 @@ void GstDevice::noteStreamError(GstMessage *message)
 {
     Medium &medium = *m_medium;
     if (!medium.broken)
-        qWarning("ZORVIPlayer: playing %s failed: %s", qUtf8Printable(medium.name), qUtf8Printable(errorText(message)));
+        qWarning("ZORVIPlayer: playing %s failed: %s", qUtf8Printable(medium.name),
+                 qUtf8Printable(errorText(message)));
     medium.broken = true;
 }
 
@@ -552,19 +555,14 @@ void GstDevice::noteStreamError(GstMessage *message)
 void GstDevice::absorbPendingMessages(bool endCounts)
 {
     Medium &medium = *m_medium;
-    while (MessagePtr message{gst_bus_pop(medium.bus.get())}) {
+    while (MessagePtr message {gst_bus_pop(medium.bus.get())}) {
         switch (GST_MESSAGE_TYPE(message.get())) {
-        case GST_MESSAGE_EOS:
-            medium.streamEnded = medium.streamEnded || endCounts;
-            break;
+        case GST_MESSAGE_EOS: medium.streamEnded = medium.streamEnded || endCounts; break;
         case GST_MESSAGE_ELEMENT:
             medium.heardEnd = medium.heardEnd || (endCounts && isHeardEnd(message.get()));
             break;
-        case GST_MESSAGE_ERROR:
-            noteStreamError(message.get());
-            break;
-        default:
-            break;
+        case GST_MESSAGE_ERROR: noteStreamError(message.get()); break;
+        default: break;
         }
     }
     medium.atEnd = medium.atEnd || (endCounts && medium.playedOut());
@@ -606,7 +604,8 @@ int GstDevice::play()
         return NoError;
     }
     joinOutput(medium);
-    if (gst_element_set_state(medium.pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_set_state(medium.pipeline.get(), GST_STATE_PLAYING)
+        == GST_STATE_CHANGE_FAILURE) {
         medium.playActive = false;
         medium.mode = ModeStopped;
         return ErrStream;
@@ -694,8 +693,9 @@ int GstDevice::goToTrack(int track)
     GstElement *pipeline = medium.pipeline.get();
     medium.feed->interrupt();
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    const bool sought = gst_element_seek(pipeline, 1.0, gst_format_get_by_nick("track"), GST_SEEK_FLAG_FLUSH,
-                                         GST_SEEK_TYPE_SET, track - 1, GST_SEEK_TYPE_NONE, -1);
+    const bool sought
+        = gst_element_seek(pipeline, 1.0, gst_format_get_by_nick("track"), GST_SEEK_FLAG_FLUSH,
+                           GST_SEEK_TYPE_SET, track - 1, GST_SEEK_TYPE_NONE, -1);
     medium.feed->restart();
     absorbPendingMessages(false);
     if (!sought) {
@@ -736,8 +736,9 @@ qint32 GstDevice::position() const
     if (medium.mode == ModeStopped)
         return medium.startMs();
     if (medium.mode == ModePlaying) {
-        const GstClockTimeDiff running = GST_CLOCK_DIFF(gst_element_get_base_time(medium.pipeline.get()),
-                                                        gst_clock_get_time(m_output->clock()));
+        const GstClockTimeDiff running
+            = GST_CLOCK_DIFF(gst_element_get_base_time(medium.pipeline.get()),
+                             gst_clock_get_time(m_output->clock()));
         const qint32 heardMs = std::clamp(running < 0 ? 0 : nsToMs(running), 0, medium.spanMs());
         return medium.startMs() + std::max(medium.lastPositionMs, heardMs);
     }
@@ -771,4 +772,4 @@ qint32 GstDevice::trackPosition(qint32 track) const
     return m_medium->toc.trackStartMs(track);
 }
 
-} // namespace mci
+}  // namespace mci

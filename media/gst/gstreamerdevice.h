@@ -16,7 +16,7 @@ typedef struct _GstMessage GstMessage;
 namespace mci::gst {
 struct AudioOutput;
 class SoundOutput;
-}
+}  // namespace mci::gst
 
 namespace mci {
 
@@ -121,4 +121,4 @@ private:
     std::unique_ptr<Medium> m_medium;
 };
 
-} // namespace mci
+}  // namespace mci

@@ -24,16 +24,16 @@ void warmUp()
     if (!startGstreamer())
         return;
     static const char *const factories[] = {
-        "filesrc", "wavparse", "audioconvert", "audioresample", "fakesink", "pulsesink", "autoaudiosink",
-        "appsrc", "decodebin", "typefind", "multiqueue", "avidemux", "jpegdec", "videoconvert",
-        "appsink", "cdiocddasrc"};
+        "filesrc",       "wavparse",     "audioconvert", "audioresample", "fakesink",   "pulsesink",
+        "autoaudiosink", "appsrc",       "decodebin",    "typefind",      "multiqueue", "avidemux",
+        "jpegdec",       "videoconvert", "appsink",      "cdiocddasrc"};
     for (const char *factory : factories)
         makeElement(factory);
     static const guint8 riff[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'A', 'V', 'I', ' '};
     CapsPtr(gst_type_find_helper_for_data(nullptr, riff, sizeof riff, nullptr));
 }
 
-} // namespace
+}  // namespace
 
 bool startGstreamer()
 {
@@ -71,4 +71,4 @@ void startWarmUp()
         start();
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -12,4 +12,4 @@ bool startGstreamer();
 // worker thread, once, from the event loop's first turn.
 void startWarmUp();
 
-} // namespace mci::gst
+}  // namespace mci::gst

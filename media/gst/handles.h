@@ -66,4 +66,4 @@ inline ElementPtr makeElement(const char *factory, const char *name = nullptr)
     return ElementPtr(element);
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

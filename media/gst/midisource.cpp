@@ -13,7 +13,7 @@ constexpr int kBytesPerFrame = kChannels * int(sizeof(qint16));
 constexpr int kBufferMs = 10;
 constexpr int kQueueMs = 200;  // how far rendering runs ahead of the sink
 
-} // namespace
+}  // namespace
 
 void MidiSource::PlayerDelete::operator()(fluid_player_t *player) const
 {
@@ -21,8 +21,8 @@ void MidiSource::PlayerDelete::operator()(fluid_player_t *player) const
 }
 
 MidiSource::MidiSource(QByteArray smf, qint64 lengthUs, SynthLease lease)
-    : m_smf(std::move(smf)),
-      m_totalFrames(gst_util_uint64_scale_round(guint64(lengthUs), guint64(lease.sampleRate()), 1000000)),
+    : m_smf(std::move(smf)), m_totalFrames(gst_util_uint64_scale_round(
+                                 guint64(lengthUs), guint64(lease.sampleRate()), 1000000)),
       m_lease(std::move(lease))
 {
 }
@@ -42,7 +42,8 @@ ElementPtr MidiSource::makeElement()
     gst_app_src_set_caps(src, caps.get());
     gst_app_src_set_stream_type(src, GST_APP_STREAM_TYPE_SEEKABLE);
     gst_app_src_set_max_bytes(src, guint64(rate) * kBytesPerFrame * kQueueMs / 1000);
-    gst_app_src_set_duration(src, gst_util_uint64_scale(guint64(m_totalFrames), GST_SECOND, guint64(rate)));
+    gst_app_src_set_duration(
+        src, gst_util_uint64_scale(guint64(m_totalFrames), GST_SECOND, guint64(rate)));
     g_object_set(src, "format", GST_FORMAT_TIME, "is-live", FALSE, nullptr);
     GstAppSrcCallbacks callbacks = {};
     callbacks.need_data = &MidiSource::onNeedData;
@@ -85,13 +86,15 @@ void MidiSource::pushNextBuffer(GstAppSrc *src)
     if (!m_player) {
         lock.unlock();
         if (!rewind()) {
-            GST_ELEMENT_ERROR(src, RESOURCE, FAILED, ("The MIDI player could not start."), (nullptr));
+            GST_ELEMENT_ERROR(src, RESOURCE, FAILED, ("The MIDI player could not start."),
+                              (nullptr));
             return;
         }
         lock.lock();
     }
     const int rate = m_lease.sampleRate();
-    const qint64 frames = std::min<qint64>(rate * kBufferMs / 1000, m_totalFrames - m_renderedFrames);
+    const qint64 frames
+        = std::min<qint64>(rate * kBufferMs / 1000, m_totalFrames - m_renderedFrames);
     if (frames <= 0) {
         lock.unlock();
         gst_app_src_end_of_stream(src);
@@ -100,14 +103,17 @@ void MidiSource::pushNextBuffer(GstAppSrc *src)
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, gsize(frames * kBytesPerFrame), nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    fluid_synth_write_s16(m_lease.synth(), int(frames), map.data, 0, kChannels, map.data, 1, kChannels);
+    fluid_synth_write_s16(m_lease.synth(), int(frames), map.data, 0, kChannels, map.data, 1,
+                          kChannels);
     gst_buffer_unmap(buffer, &map);
-    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(guint64(m_renderedFrames), GST_SECOND, guint64(rate));
+    GST_BUFFER_PTS(buffer)
+        = gst_util_uint64_scale(guint64(m_renderedFrames), GST_SECOND, guint64(rate));
     m_renderedFrames += frames;
-    GST_BUFFER_DURATION(buffer) =
-        gst_util_uint64_scale(guint64(m_renderedFrames), GST_SECOND, guint64(rate)) - GST_BUFFER_PTS(buffer);
+    GST_BUFFER_DURATION(buffer)
+        = gst_util_uint64_scale(guint64(m_renderedFrames), GST_SECOND, guint64(rate))
+        - GST_BUFFER_PTS(buffer);
     lock.unlock();
     gst_app_src_push_buffer(src, buffer);  // takes the buffer
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

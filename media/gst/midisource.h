@@ -51,4 +51,4 @@ private:
     std::unique_ptr<fluid_player_t, PlayerDelete> m_player;  // declared after the lease: goes first
 };
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -51,9 +51,10 @@ void watchFirstBuffer(GstElement *sink, const std::function<void()> &hook)
     PadPtr pad(gst_element_get_static_pad(sink, "sink"));
     if (!pad)
         return;
-    gst_pad_add_probe(pad.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
-                      firstBufferSeen, new std::function<void()>(hook),
-                      [](gpointer hookCopy) { delete static_cast<std::function<void()> *>(hookCopy); });
+    gst_pad_add_probe(
+        pad.get(), GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+        firstBufferSeen, new std::function<void()>(hook),
+        [](gpointer hookCopy) { delete static_cast<std::function<void()> *>(hookCopy); });
 }
 
 // Elements added to a bin and linked, in stream order. The bin owns them.
@@ -129,8 +130,10 @@ ElementPtr makeLocalDecodebin()
 class StreamLinker : public std::enable_shared_from_this<StreamLinker>
 {
 public:
-    StreamLinker(GstBin *bin, AudioOutput output, FrameSlot *frames, std::function<void()> onFirstFrame)
-        : m_bin(bin), m_output(std::move(output)), m_frames(frames), m_onFirstFrame(std::move(onFirstFrame))
+    StreamLinker(GstBin *bin, AudioOutput output, FrameSlot *frames,
+                 std::function<void()> onFirstFrame)
+        : m_bin(bin), m_output(std::move(output)), m_frames(frames),
+          m_onFirstFrame(std::move(onFirstFrame))
     {
     }
 
@@ -151,16 +154,23 @@ public:
     {
         g_signal_connect_data(element, "pad-added", G_CALLBACK(&StreamLinker::onPadAdded), share(),
                               &StreamLinker::release, GConnectFlags(0));
-        if (PadPtr src{gst_element_get_static_pad(element, "src")}) {
-            gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, &StreamLinker::onEvent, share(),
+        if (PadPtr src {gst_element_get_static_pad(element, "src")}) {
+            gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                              &StreamLinker::onEvent, share(),
                               [](gpointer self) { release(self, nullptr); });
         }
     }
 
 private:
     gpointer share() { return new std::shared_ptr<StreamLinker>(shared_from_this()); }
-    static StreamLinker &linker(gpointer self) { return **static_cast<std::shared_ptr<StreamLinker> *>(self); }
-    static void release(gpointer self, GClosure *) { delete static_cast<std::shared_ptr<StreamLinker> *>(self); }
+    static StreamLinker &linker(gpointer self)
+    {
+        return **static_cast<std::shared_ptr<StreamLinker> *>(self);
+    }
+    static void release(gpointer self, GClosure *)
+    {
+        delete static_cast<std::shared_ptr<StreamLinker> *>(self);
+    }
 
     static void onPadAdded(GstElement *element, GstPad *pad, gpointer self)
     {
@@ -194,13 +204,15 @@ private:
         std::lock_guard lock(m_mutex);
         bool linked = true;
         if (kind == "audio/x-raw" && !m_haveAudio)
-            linked = m_haveAudio = linkTo(pad, m_audio.empty() ? addAudioOutput(m_bin, m_output) : m_audio);
+            linked = m_haveAudio
+                = linkTo(pad, m_audio.empty() ? addAudioOutput(m_bin, m_output) : m_audio);
         else if (kind.startsWith("audio/") && !m_haveAudio && !m_decoding)
             linked = m_decoding = linkTo(pad, addDecoder());
         else if (kind == "video/x-raw" && m_frames && !m_haveVideo)
             linked = m_haveVideo = linkTo(pad, addVideoOutput());
         if (!linked)
-            GST_ELEMENT_ERROR(element, CORE, PAD, ("A stream of the medium could not be linked."), (nullptr));
+            GST_ELEMENT_ERROR(element, CORE, PAD, ("A stream of the medium could not be linked."),
+                              (nullptr));
     }
 
     Branch addDecoder()
@@ -251,8 +263,9 @@ private:
 // filesrc ! `reader` inside a new pipeline; a StreamLinker links the
 // streams that the reader's last element exposes. A medium of sound alone
 // has its audio output from the start.
-PipelinePtr fileToLinker(const QByteArray &location, std::vector<ElementPtr> reader, FrameSlot *frames,
-                         const AudioOutput &output, const std::function<void()> &onFirstFrame = {})
+PipelinePtr fileToLinker(const QByteArray &location, std::vector<ElementPtr> reader,
+                         FrameSlot *frames, const AudioOutput &output,
+                         const std::function<void()> &onFirstFrame = {})
 {
     ElementPtr file = makeElement("filesrc");
     PipelinePtr pipeline = newPipeline();
@@ -264,7 +277,8 @@ PipelinePtr fileToLinker(const QByteArray &location, std::vector<ElementPtr> rea
     if (!gst_bin_add(bin, previous))
         return nullptr;
     for (const ElementPtr &element : reader) {
-        if (!element || !gst_bin_add(bin, element.get()) || !gst_element_link(previous, element.get()))
+        if (!element || !gst_bin_add(bin, element.get())
+            || !gst_element_link(previous, element.get()))
             return nullptr;
         previous = element.get();
     }
@@ -275,7 +289,7 @@ PipelinePtr fileToLinker(const QByteArray &location, std::vector<ElementPtr> rea
     return pipeline;
 }
 
-} // namespace
+}  // namespace
 
 bool haveElements(const std::vector<const char *> &factories)
 {
@@ -321,4 +335,4 @@ PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, F
     return fileToLinker(location, std::move(reader), frames, output, onFirstFrame);
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

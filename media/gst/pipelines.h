@@ -34,7 +34,8 @@ bool haveElements(const std::vector<const char *> &factories);
 // as a pipeline description. Each returns null if an element cannot be made.
 // `ignoreLength`: wavparse plays to the end of the file rather than to the
 // end of the data chunk (see WaveHeader::endsInPadByte).
-PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output, bool ignoreLength = false);
+PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output,
+                         bool ignoreLength = false);
 PipelinePtr midiPipeline(ElementPtr source, const AudioOutput &output);
 PipelinePtr cdPipeline(const QByteArray &device, int track, const AudioOutput &output);
 // The streams of an AVI file are linked as decodebin finds them: sound to
@@ -48,4 +49,4 @@ inline constexpr const char *kVideoSinkName = "videosink";
 inline constexpr const char *kAudioSinkName = "audiosink";
 inline constexpr const char *kCdSourceName = "cdsource";
 
-} // namespace mci::gst
+}  // namespace mci::gst

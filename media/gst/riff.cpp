@@ -6,12 +6,14 @@
 
 namespace mci::gst {
 
-std::optional<std::vector<RiffChunk>> riffChunks(const QByteArray &bytes, const char (&form)[5], QString *why)
+std::optional<std::vector<RiffChunk>> riffChunks(const QByteArray &bytes, const char (&form)[5],
+                                                 QString *why)
 {
     const auto *begin = reinterpret_cast<const uchar *>(bytes.constData());
     ByteReader in(begin, begin + bytes.size());
     quint32 riffSize = 0;
-    if (!bytes.startsWith("RIFF") || !in.skip(4) || !in.littleEndian(4, &riffSize) || bytes.mid(8, 4) != form) {
+    if (!bytes.startsWith("RIFF") || !in.skip(4) || !in.littleEndian(4, &riffSize)
+        || bytes.mid(8, 4) != form) {
         if (why)
             *why = QStringLiteral("not a RIFF %1 file").arg(QLatin1String(form));
         return std::nullopt;
@@ -30,9 +32,10 @@ std::optional<std::vector<RiffChunk>> riffChunks(const QByteArray &bytes, const 
         chunk.data = QByteArray(reinterpret_cast<const char *>(body.here()), qsizetype(held));
         chunks.push_back(chunk);
         body.skip(held);
-        body.skip(std::min<qint64>(chunk.length % 2, body.remaining()));  // chunks are padded to even lengths
+        body.skip(std::min<qint64>(chunk.length % 2,
+                                   body.remaining()));  // chunks are padded to even lengths
     }
     return chunks;
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -14,7 +14,7 @@ struct RiffChunk
     QByteArray type;  // four characters
     qint64 offset = 0;  // of the chunk's data, from the start of the file
     quint32 length = 0;  // as the chunk's header says
-    QByteArray data;     // what of it the bytes given hold: `length` bytes or fewer
+    QByteArray data;  // what of it the bytes given hold: `length` bytes or fewer
     bool whole() const { return data.size() == qsizetype(length); }
 };
 
@@ -23,6 +23,7 @@ struct RiffChunk
 // the bytes or of the RIFF size, whichever comes first; the last chunk may
 // be cut short there. nullopt, with the reason in *why, when the bytes do
 // not start a RIFF file of that form.
-std::optional<std::vector<RiffChunk>> riffChunks(const QByteArray &bytes, const char (&form)[5], QString *why);
+std::optional<std::vector<RiffChunk>> riffChunks(const QByteArray &bytes, const char (&form)[5],
+                                                 QString *why);
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -11,8 +11,9 @@ namespace mci::gst {
 
 namespace {
 
-constexpr qint64 kDefaultTempo = 500000;        // microseconds per quarter note: 120 bpm
-constexpr qint64 kMaxTicks = qint64(1) << 36;   // beyond this no real file goes; keeps the maths in 64 bits
+constexpr qint64 kDefaultTempo = 500000;  // microseconds per quarter note: 120 bpm
+constexpr qint64 kMaxTicks = qint64(1)
+    << 36;  // beyond this no real file goes; keeps the maths in 64 bits
 constexpr qint64 kMaxLengthUs = qint64(INT32_MAX) * 1000;
 
 struct TempoChange
@@ -45,7 +46,8 @@ struct ProgramTracker
             banks[channel] = int(data2);
         if (kind != 0xc0)
             return;
-        const ProgramChoice choice{channel == kDrumChannel ? kDrumBank : banks[channel], int(data1)};
+        const ProgramChoice choice {channel == kDrumChannel ? kDrumBank : banks[channel],
+                                    int(data1)};
         if (std::find(programs.begin(), programs.end(), choice) == programs.end())
             programs.push_back(choice);
     }
@@ -152,7 +154,8 @@ qint64 ticksToUs(qint64 endTick, int division, std::vector<TempoChange> tempos)
     return us + (endTick - tick) * tempo / division;
 }
 
-bool readHeader(ByteReader &in, quint32 *format, quint32 *trackCount, quint32 *division, QString *why)
+bool readHeader(ByteReader &in, quint32 *format, quint32 *trackCount, quint32 *division,
+                QString *why)
 {
     quint32 magic = 0;
     quint32 length = 0;
@@ -176,7 +179,7 @@ bool readHeader(ByteReader &in, quint32 *format, quint32 *trackCount, quint32 *d
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QByteArray> standardMidiFile(const QByteArray &bytes, QString *why)
 {
@@ -243,4 +246,4 @@ std::optional<SmfInfo> readSmf(const QByteArray &bytes, QString *why)
     return info;
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -25,15 +25,17 @@ struct ProgramChoice
 // What the device needs to know of a standard MIDI file before playing it.
 struct SmfInfo
 {
-    int format = 0;        // 0 or 1
+    int format = 0;  // 0 or 1
     int trackCount = 0;
-    qint64 endTick = 0;    // tick of the last event of the longest track
-    qint64 lengthUs = 0;   // endTick through the tempo map, in microseconds
-    std::vector<ProgramChoice> programs;  // every program change's sound, each once, first seen first
+    qint64 endTick = 0;  // tick of the last event of the longest track
+    qint64 lengthUs = 0;  // endTick through the tempo map, in microseconds
+    std::vector<ProgramChoice>
+        programs;  // every program change's sound, each once, first seen first
     // Held at the largest 32-bit count (24.8 days) rather than wrapping.
     qint32 lengthMs() const
     {
-        return qint32(std::min<qint64>((lengthUs + 500) / 1000, std::numeric_limits<qint32>::max()));
+        return qint32(
+            std::min<qint64>((lengthUs + 500) / 1000, std::numeric_limits<qint32>::max()));
     }
 };
 
@@ -50,4 +52,4 @@ std::optional<QByteArray> standardMidiFile(const QByteArray &bytes, QString *why
 // `bytes`.
 std::optional<SmfInfo> readSmf(const QByteArray &bytes, QString *why = nullptr);
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -43,7 +43,7 @@ void silenceFluidLog()
     });
 }
 
-} // namespace
+}  // namespace
 
 struct LoadedSynth
 {
@@ -96,7 +96,8 @@ LoadResult loadFile(const QString &path)
     loaded->synth.reset(new_fluid_synth(settings));
     if (!loaded->synth)
         return {nullptr, QStringLiteral("the synthesizer could not start")};
-    loaded->fontId = fluid_synth_sfload(loaded->synth.get(), pathcodec::encode(path).constData(), 1);
+    loaded->fontId
+        = fluid_synth_sfload(loaded->synth.get(), pathcodec::encode(path).constData(), 1);
     if (loaded->fontId == FLUID_FAILED)
         return {nullptr, QStringLiteral("not a SoundFont 2 file")};
     return {loaded, {}};
@@ -128,7 +129,8 @@ std::optional<ProgramChoice> pinPreset(LoadedSynth &loaded, ProgramChoice wanted
     else
         candidates.insert(candidates.end(), {{0, wanted.program}, {0, 0}});
     for (const ProgramChoice &choice : candidates) {
-        if (fluid_synth_pin_preset(loaded.synth.get(), loaded.fontId, choice.bank, choice.program) == FLUID_OK)
+        if (fluid_synth_pin_preset(loaded.synth.get(), loaded.fontId, choice.bank, choice.program)
+            == FLUID_OK)
             return choice;
     }
     return std::nullopt;
@@ -235,7 +237,7 @@ private:
     std::map<QString, std::vector<std::shared_ptr<Load>>> m_loads;
 };
 
-} // namespace
+}  // namespace
 
 SynthLease::SynthLease(std::shared_ptr<LoadedSynth> synth) : m_synth(std::move(synth)) {}
 
@@ -301,6 +303,6 @@ Borrowed borrow(const QString &path, std::chrono::milliseconds patience)
     return Bank::instance().borrow(path, patience);
 }
 
-} // namespace soundfonts
+}  // namespace soundfonts
 
-} // namespace mci::gst
+}  // namespace mci::gst

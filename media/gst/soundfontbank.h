@@ -72,6 +72,6 @@ struct Borrowed
 // nobody has) and lends its synthesizer.
 Borrowed borrow(const QString &path, std::chrono::milliseconds patience);
 
-} // namespace soundfonts
+}  // namespace soundfonts
 
-} // namespace mci::gst
+}  // namespace mci::gst

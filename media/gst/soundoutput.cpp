@@ -53,7 +53,8 @@ ElementPtr realAudioSink()
         if (!sink)
             continue;
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "buffer-time"))
-            g_object_set(sink.get(), "buffer-time", kServerBufferUs, "latency-time", kServerPeriodUs, nullptr);
+            g_object_set(sink.get(), "buffer-time", kServerBufferUs, "latency-time",
+                         kServerPeriodUs, nullptr);
         if (gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE)
             return sink;
         gst_element_set_state(sink.get(), GST_STATE_NULL);
@@ -63,10 +64,11 @@ ElementPtr realAudioSink()
 
 gint64 framesOf(GstClockTimeDiff ns)
 {
-    return ns <= 0 ? 0 : gint64(gst_util_uint64_scale_int(guint64(ns), SoundOutput::kRate, GST_SECOND));
+    return ns <= 0 ? 0
+                   : gint64(gst_util_uint64_scale_int(guint64(ns), SoundOutput::kRate, GST_SECOND));
 }
 
-} // namespace
+}  // namespace
 
 // ---- SoundOutput -------------------------------------------------------------
 
@@ -118,7 +120,8 @@ bool SoundOutput::start(ElementPtr sink)
         return false;
     m_pipeline = std::move(pipeline);
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE
-        || gst_element_get_state(m_pipeline.get(), nullptr, nullptr, kStartPatience) != GST_STATE_CHANGE_SUCCESS) {
+        || gst_element_get_state(m_pipeline.get(), nullptr, nullptr, kStartPatience)
+            != GST_STATE_CHANGE_SUCCESS) {
         m_pipeline.reset();
         return false;
     }
@@ -157,7 +160,8 @@ void SoundOutput::wakeFromStandby()
     if (!m_standby)
         return;
     GstElement *pipeline = m_pipeline.get();
-    const GstClockTime resumeAt = gst_util_uint64_scale_int(guint64(m_nextFrame.load()), GST_SECOND, kRate);
+    const GstClockTime resumeAt
+        = gst_util_uint64_scale_int(guint64(m_nextFrame.load()), GST_SECOND, kRate);
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     gst_element_get_state(pipeline, nullptr, nullptr, kStartPatience);
     gst_element_set_start_time(pipeline, resumeAt);
@@ -170,7 +174,8 @@ void SoundOutput::wakeFromStandby()
 bool SoundOutput::anyFeedNeedsOutput()
 {
     const std::vector<std::shared_ptr<SoundFeed>> feeds = liveFeeds();
-    return std::any_of(feeds.begin(), feeds.end(), [](const auto &feed) { return feed->needsOutput(); });
+    return std::any_of(feeds.begin(), feeds.end(),
+                       [](const auto &feed) { return feed->needsOutput(); });
 }
 
 GstClockTime SoundOutput::lead() const
@@ -223,7 +228,8 @@ std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
 // Returns whether a feed has sound.
 bool SoundOutput::waitWhileIdle()
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
+    const auto giveUp
+        = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
     for (;;) {
         const gint64 heard = heardFrame();
         gint64 wakeAt = m_nextFrame.load() - kIdleLeadFrames;
@@ -239,10 +245,13 @@ bool SoundOutput::waitWhileIdle()
         noteWhetherNeeded(needed);
         if (wakeAt <= heard)
             return false;
-        const auto waitUs = std::chrono::microseconds(gst_util_uint64_scale_int(guint64(wakeAt - heard), 1000000, kRate));
-        const auto until = std::min(std::chrono::steady_clock::now() + waitUs + std::chrono::microseconds(200), giveUp);
+        const auto waitUs = std::chrono::microseconds(
+            gst_util_uint64_scale_int(guint64(wakeAt - heard), 1000000, kRate));
+        const auto until = std::min(
+            std::chrono::steady_clock::now() + waitUs + std::chrono::microseconds(200), giveUp);
         std::unique_lock lock(m_mutex);
-        if (m_wakeUp.wait_until(lock, until, [this] { return m_woken; }) || std::chrono::steady_clock::now() >= giveUp) {
+        if (m_wakeUp.wait_until(lock, until, [this] { return m_woken; })
+            || std::chrono::steady_clock::now() >= giveUp) {
             m_woken = false;
             if (std::chrono::steady_clock::now() >= giveUp)
                 return false;
@@ -264,8 +273,9 @@ void SoundOutput::noteWhetherNeeded(bool needed)
         return;
     m_unneededSince.reset();
     gst_element_call_async(
-        m_pipeline.get(), [](GstElement *, gpointer self) { static_cast<SoundOutput *>(self)->enterStandby(); },
-        this, nullptr);
+        m_pipeline.get(),
+        [](GstElement *, gpointer self) { static_cast<SoundOutput *>(self)->enterStandby(); }, this,
+        nullptr);
 }
 
 // The next `frames` of the stream: every feed's sound due then, silence
@@ -327,8 +337,8 @@ GstClockTime SoundFeed::hold(GstClockTime base)
     m_room.notify_all();
     if (resumeFrame < 0)
         return GST_CLOCK_TIME_NONE;
-    const GstClockTimeDiff running = GstClockTimeDiff(gst_util_uint64_scale_int(guint64(resumeFrame), GST_SECOND,
-                                                                                SoundOutput::kRate))
+    const GstClockTimeDiff running = GstClockTimeDiff(gst_util_uint64_scale_int(
+                                         guint64(resumeFrame), GST_SECOND, SoundOutput::kRate))
         + GstClockTimeDiff(m_output->baseTime()) - GstClockTimeDiff(base);
     return running < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(running);
 }
@@ -385,8 +395,8 @@ gint64 SoundFeed::frameOf(GstSample *sample, GstElement *sink) const
     const guint64 running = gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts);
     if (!GST_CLOCK_TIME_IS_VALID(running))
         return -1;
-    const GstClockTimeDiff at =
-        GstClockTimeDiff(running + gst_element_get_base_time(sink)) - GstClockTimeDiff(m_output->baseTime());
+    const GstClockTimeDiff at = GstClockTimeDiff(running + gst_element_get_base_time(sink))
+        - GstClockTimeDiff(m_output->baseTime());
     return at < 0 ? -2 : framesOf(at);
 }
 
@@ -418,7 +428,8 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
         if (m_queue.empty() || queuedEnd() - m_output->writtenFrame() <= kFeedAheadFrames) {
             const gint64 frame = frameOf(sample, sink);
             if (frame != -2)
-                place(frame, reinterpret_cast<const float *>(map.data), gint64(map.size / kFrameBytes));
+                place(frame, reinterpret_cast<const float *>(map.data),
+                      gint64(map.size / kFrameBytes));
             break;
         }
         m_room.wait_for(lock, std::chrono::milliseconds(5));
@@ -476,7 +487,8 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
         drop(std::min(from - m_queueStart, queued));  // too late to be heard
     if (!m_queue.empty() && m_queueStart < from + frames) {
         const gint64 offset = m_queueStart - from;
-        const gint64 count = std::min(gint64(m_queue.size()) / SoundOutput::kChannels, frames - offset);
+        const gint64 count
+            = std::min(gint64(m_queue.size()) / SoundOutput::kChannels, frames - offset);
         float *target = mix + offset * SoundOutput::kChannels;
         for (gint64 i = 0; i < count * SoundOutput::kChannels; ++i)
             target[i] += m_queue[size_t(i)];
@@ -516,9 +528,11 @@ void SoundFeed::noteHeardLocked(gint64 heard)
 {
     if (m_ended && !m_endPosted && heard >= m_endFrame && m_sink) {
         m_endPosted = true;
-        gst_element_post_message(m_sink.get(), gst_message_new_element(GST_OBJECT(m_sink.get()),
-                                                                       gst_structure_new_empty(kHeardEndMessage)));
+        gst_element_post_message(
+            m_sink.get(),
+            gst_message_new_element(GST_OBJECT(m_sink.get()),
+                                    gst_structure_new_empty(kHeardEndMessage)));
     }
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

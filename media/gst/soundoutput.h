@@ -47,7 +47,8 @@ class SoundOutput
 public:
     static constexpr int kRate = 48000;
     static constexpr int kChannels = 2;
-    static constexpr const char *kFormatCaps = "audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved";
+    static constexpr const char *kFormatCaps
+        = "audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved";
 
     // The output of the process (one with a real sink, one with a silent
     // sink that keeps real time); started on first use, null if even the
@@ -92,8 +93,8 @@ private:
 
     PipelinePtr m_pipeline;
     std::unique_ptr<GstClock, ClockUnref> m_clock;
-    std::atomic<GstClockTime> m_baseTime{0};
-    std::atomic<gint64> m_nextFrame{0};
+    std::atomic<GstClockTime> m_baseTime {0};
+    std::atomic<gint64> m_nextFrame {0};
     std::mutex m_mutex;  // guards m_feeds and m_woken
     std::condition_variable m_wakeUp;
     bool m_woken = false;
@@ -155,7 +156,7 @@ private:
     void noteHeardLocked(gint64 heard);
 
     const std::shared_ptr<SoundOutput> m_output;
-    std::atomic<bool> m_attached{false};
+    std::atomic<bool> m_attached {false};
     ElementPtr m_sink;  // posts the heard end into the medium's pipeline
 
     std::mutex m_mutex;
@@ -171,4 +172,4 @@ private:
     bool m_endPosted = false;
 };
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -21,7 +21,8 @@ QImage imageOf(GstSample *sample)
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ))
         return {};
-    QImage image(GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame), QImage::Format_RGB32);
+    QImage image(GST_VIDEO_FRAME_WIDTH(&frame), GST_VIDEO_FRAME_HEIGHT(&frame),
+                 QImage::Format_RGB32);
     const auto *source = static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
     const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
     const size_t rowBytes = size_t(image.width()) * 4;
@@ -31,7 +32,7 @@ QImage imageOf(GstSample *sample)
     return image;
 }
 
-} // namespace
+}  // namespace
 
 void FrameSlot::attach(GstAppSink *sink)
 {
@@ -87,7 +88,8 @@ VideoWindow::VideoWindow(const QString &title)
 {
     setWindowTitle(title);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&m_frames, &FrameSlot::arrived, this, &VideoWindow::showNewestFrame, Qt::QueuedConnection);
+    connect(&m_frames, &FrameSlot::arrived, this, &VideoWindow::showNewestFrame,
+            Qt::QueuedConnection);
 }
 
 void VideoWindow::setClipSize(QSize size)
@@ -120,4 +122,4 @@ void VideoWindow::paintEvent(QPaintEvent *)
         painter.fillRect(band, Qt::black);
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

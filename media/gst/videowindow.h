@@ -61,4 +61,4 @@ private:
     QImage m_frame;
 };
 
-} // namespace mci::gst
+}  // namespace mci::gst

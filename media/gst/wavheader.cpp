@@ -15,15 +15,15 @@ bool readFormat(const QByteArray &chunk, WaveHeader &header)
     ByteReader in(begin, begin + chunk.size());
     quint32 tag = 0;
     quint32 channels = 0;
-    if (!in.littleEndian(2, &tag) || !in.littleEndian(2, &channels) || !in.littleEndian(4, &header.sampleRate)
-        || !in.littleEndian(4, &header.bytesPerSecond))
+    if (!in.littleEndian(2, &tag) || !in.littleEndian(2, &channels)
+        || !in.littleEndian(4, &header.sampleRate) || !in.littleEndian(4, &header.bytesPerSecond))
         return false;
     header.formatTag = quint16(tag);
     header.channels = quint16(channels);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<qint64> WaveHeader::lengthMs() const
 {
@@ -53,13 +53,15 @@ std::optional<WaveHeader> readWaveHeader(const QByteArray &head, qint64 fileSize
             if (!haveFormat)
                 break;
             header.dataBytes = std::clamp<qint64>(fileSize - chunk.offset, 0, chunk.length);
-            header.endsInPadByte = chunk.length % 2 == 1 && fileSize == chunk.offset + chunk.length + 1;
+            header.endsInPadByte
+                = chunk.length % 2 == 1 && fileSize == chunk.offset + chunk.length + 1;
             return header;
         }
     }
     if (why)
-        *why = haveFormat ? QStringLiteral("no data chunk") : QStringLiteral("no format chunk before the data");
+        *why = haveFormat ? QStringLiteral("no data chunk")
+                          : QStringLiteral("no format chunk before the data");
     return std::nullopt;
 }
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -33,6 +33,7 @@ struct WaveHeader
 // Reads the chunks of a RIFF WAVE file up to its "data" chunk from the
 // file's first bytes `head`; `fileSize` bounds the data that a header
 // claims. nullopt, with the reason in *why, for anything else.
-std::optional<WaveHeader> readWaveHeader(const QByteArray &head, qint64 fileSize, QString *why = nullptr);
+std::optional<WaveHeader> readWaveHeader(const QByteArray &head, qint64 fileSize,
+                                         QString *why = nullptr);
 
-} // namespace mci::gst
+}  // namespace mci::gst

@@ -46,7 +46,7 @@ constexpr int lastBitmap = 103;
 constexpr int firstIcon = 101;
 constexpr int lastIcon = 105;
 
-} // namespace
+}  // namespace
 
 QImage load(Kind kind, int number, int scale)
 {
@@ -81,7 +81,8 @@ QIcon programIcon()
 {
     QIcon icon;
     for (const int size : {64, 32, 16})
-        icon.addFile(resourcePath(QStringLiteral("program-icon-%1.png").arg(size)), QSize(size, size));
+        icon.addFile(resourcePath(QStringLiteral("program-icon-%1.png").arg(size)),
+                     QSize(size, size));
     return icon;
 }
 
@@ -96,15 +97,9 @@ QImage statePicture(State state, int scale)
 {
     QString fileName;
     switch (state) {
-    case State::PlNo:
-        fileName = QStringLiteral("state-plno");
-        break;
-    case State::PlIng:
-        fileName = QStringLiteral("state-pling");
-        break;
-    case State::PlRe:
-        fileName = QStringLiteral("state-plre");
-        break;
+    case State::PlNo: fileName = QStringLiteral("state-plno"); break;
+    case State::PlIng: fileName = QStringLiteral("state-pling"); break;
+    case State::PlRe: fileName = QStringLiteral("state-plre"); break;
     }
     if (fileName.isEmpty())
         return {};
@@ -118,4 +113,4 @@ QPixmap statePixmap(State state, qreal devicePixelRatio)
     return withRatio(statePicture(state, scale), scale);
 }
 
-} // namespace pictures
+}  // namespace pictures

@@ -37,4 +37,4 @@ enum class State { PlNo, PlIng, PlRe };
 QImage statePicture(State state, int scale = 1);
 QPixmap statePixmap(State state, qreal devicePixelRatio);
 
-} // namespace pictures
+}  // namespace pictures

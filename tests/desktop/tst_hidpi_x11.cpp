@@ -1,7 +1,7 @@
-#include "ui/classic/fonts.h"
-#include "startup/frmstart.h"
 #include "resources/pictures/pictures.h"
+#include "startup/frmstart.h"
 #include "tests/support/testwindow.h"
+#include "ui/classic/fonts.h"
 #include "ui/classic/twips.h"
 
 #include <QDir>
@@ -60,7 +60,7 @@ int differingPixels(const QImage &shot, QPoint at, const QImage &picture, QRect 
     return differing;
 }
 
-} // namespace
+}  // namespace
 
 void HiDpiTest::initTestCase()
 {
@@ -75,12 +75,12 @@ void HiDpiTest::splashShowsTheDoubleDrawing()
 {
     FRMSTART splash([] {});
     splash.setAttribute(Qt::WA_DeleteOnClose, false);
-    splash.TIMCLOSE->stop(); // keep the first frame
+    splash.TIMCLOSE->stop();  // keep the first frame
     splash.show();
     QVERIFY(QTest::qWaitForWindowExposed(&splash));
     QCOMPARE(splash.devicePixelRatio(), 2.0);
     QCOMPARE(splash.IMGS1->size(), QSize(320, 200));
-    QTest::qWait(200); // let the X server draw the window
+    QTest::qWait(200);  // let the X server draw the window
     const QImage shot = screenshot(splash, QStringLiteral("hidpi-splash.png"));
     QVERIFY(shot.width() >= 620 && shot.height() >= 400);
     const QImage doubled = pictures::load(pictures::Kind::Bitmap, 103, 2);
@@ -104,7 +104,7 @@ void HiDpiTest::mainWindowKeepsItsLayout()
     const QSize outer(twips::toPixels(5412), twips::toPixels(3500));
     QTRY_COMPARE_WITH_TIMEOUT(f.frameGeometry().size(), outer, 10000);
     QCOMPARE(f.LBLFILE->geometry(), twips::rect(960, 72, 2052, 252));
-    QTest::qWait(200); // let the X server draw the resized window
+    QTest::qWait(200);  // let the X server draw the resized window
     const QImage shot = screenshot(f, QStringLiteral("hidpi-main.png"));
     QCOMPARE(shot.size(), f.size() * 2);
     // The state picture in front, pixel for pixel from its double drawing.

@@ -1,12 +1,12 @@
-#include "ui/main/frmzorvi.h"
 #include "media/gst/gstreamerdevice.h"
 #include "media/mmcontrol.h"
-#include "ui/mpris/mprisservice.h"
+#include "settings/settingsstore.h"
 #include "startup/oneplayer.h"
+#include "tests/fixtures/testmedia.h"
 #include "tests/support/privatebus.h"
 #include "tests/support/scriptedprompts.h"
-#include "settings/settingsstore.h"
-#include "tests/fixtures/testmedia.h"
+#include "ui/main/frmzorvi.h"
+#include "ui/mpris/mprisservice.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -24,8 +24,8 @@ class MprisTest : public QObject
 {
     Q_OBJECT
 public Q_SLOTS:
-    void propertiesChanged(
-        const QString &interface, const QVariantMap &changed, const QStringList &);
+    void propertiesChanged(const QString &interface, const QVariantMap &changed,
+                           const QStringList &);
 
 private Q_SLOTS:
     void initTestCase();
@@ -55,7 +55,7 @@ private:
     ScriptedPrompts m_prompts;
     std::unique_ptr<FRMZORVI> m_window;
     std::unique_ptr<MprisService> m_service;
-    QList<QVariantMap> m_changes; // PropertiesChanged seen by the client
+    QList<QVariantMap> m_changes;  // PropertiesChanged seen by the client
 };
 
 namespace {
@@ -69,7 +69,7 @@ QString fileUri(const QString &path)
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 
-} // namespace
+}  // namespace
 
 void MprisTest::initTestCase()
 {
@@ -82,8 +82,9 @@ void MprisTest::initTestCase()
     QDBusConnection client = m_bus.connect(QStringLiteral("client"));
     QVERIFY(client.isConnected());
     QVERIFY(client.connect(QString(), MprisService::kObjectPath,
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
-        this, SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
+                           QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("PropertiesChanged"), this,
+                           SLOT(propertiesChanged(QString, QVariantMap, QStringList))));
 }
 
 // The window with the real device plays a three-entry playlist from entry
@@ -110,8 +111,8 @@ void MprisTest::cleanup()
     QDBusConnection::disconnectFromBus(QStringLiteral("player"));
 }
 
-void MprisTest::propertiesChanged(
-    const QString &interface, const QVariantMap &changed, const QStringList &)
+void MprisTest::propertiesChanged(const QString &interface, const QVariantMap &changed,
+                                  const QStringList &)
 {
     if (interface == kPlayer)
         m_changes << changed;
@@ -120,7 +121,7 @@ void MprisTest::propertiesChanged(
 QVariant MprisTest::player(const QString &name) const
 {
     return busProperty(m_bus.connect(QStringLiteral("client")), MprisService::kServiceName,
-        MprisService::kObjectPath, kPlayer, name);
+                       MprisService::kObjectPath, kPlayer, name);
 }
 
 QVariantMap MprisTest::metadata() const
@@ -142,7 +143,7 @@ void MprisTest::rootInterfaceNamesThePlayer()
     const QDBusConnection client = m_bus.connect(QStringLiteral("client"));
     const auto root = [&](const char *name) {
         return busProperty(client, MprisService::kServiceName, MprisService::kObjectPath, kRoot,
-            QString::fromLatin1(name));
+                           QString::fromLatin1(name));
     };
     QCOMPARE(root("Identity").toString(), QStringLiteral("ZORVIPlayer"));
     QCOMPARE(root("DesktopEntry").toString(), QStringLiteral("zorvi"));
@@ -160,7 +161,7 @@ void MprisTest::playingEntryIsDescribed()
     QCOMPARE(player(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
     const QVariantMap data = metadata();
     QCOMPARE(data.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
-        QStringLiteral("/org/zorvi/ZORVIPlayer/entry/0"));
+             QStringLiteral("/org/zorvi/ZORVIPlayer/entry/0"));
     QCOMPARE(data.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("first.wav"));
     QCOMPARE(data.value(QStringLiteral("xesam:url")).toString(), fileUri(m_files[0]));
     QCOMPARE(data.value(QStringLiteral("mpris:length")).toLongLong(), 20 * 1000 * 1000LL);
@@ -204,9 +205,10 @@ void MprisTest::transportCallsWorkTheWindow()
 
     // No seeking: the calls are accepted and change nothing.
     QVERIFY(call(kPlayer, QStringLiteral("Seek"), {qlonglong(5000000)}));
-    QVERIFY(call(kPlayer, QStringLiteral("SetPosition"),
+    QVERIFY(call(
+        kPlayer, QStringLiteral("SetPosition"),
         {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/zorvi/ZORVIPlayer/entry/2"))),
-            qlonglong(5000000)}));
+         qlonglong(5000000)}));
     QVERIFY(m_window->MCIZORVI->position() < 5000);
 }
 
@@ -230,19 +232,19 @@ void MprisTest::changesAreSignalled()
 {
     QVERIFY(call(kPlayer, QStringLiteral("Next")));
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_changes.cbegin(), m_changes.cend(),
-                                 [](const QVariantMap &changed) {
-                                     return changed.contains(QStringLiteral("Metadata"));
-                                 }),
-        5000);
+                                         [](const QVariantMap &changed) {
+                                             return changed.contains(QStringLiteral("Metadata"));
+                                         }),
+                             5000);
     // Pause holds only what plays: once the new entry does.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->mode(), int(mci::ModePlaying), 5000);
     QVERIFY(call(kPlayer, QStringLiteral("Pause")));
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_changes.cbegin(), m_changes.cend(),
-                                 [](const QVariantMap &changed) {
-                                     return changed.value(QStringLiteral("PlaybackStatus"))
-                                         == QStringLiteral("Paused");
-                                 }),
-        5000);
+                                         [](const QVariantMap &changed) {
+                                             return changed.value(QStringLiteral("PlaybackStatus"))
+                                                 == QStringLiteral("Paused");
+                                         }),
+                             5000);
     // Only what changed: no signal repeats a status it already told.
     int pausedTold = 0;
     for (const QVariantMap &changed : std::as_const(m_changes))
@@ -264,8 +266,8 @@ void MprisTest::openUriPlaysTheFileAsACommandLine()
     QCOMPARE(m_window->module1.name(0), QStringLiteral("ファイル指定起動"));
     QCOMPARE(m_window->LBLNUM->text(), QStringLiteral("0"));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLMODE->text(), QStringLiteral("PLAY"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(
-        metadata().value(QStringLiteral("xesam:url")).toString(), fileUri(odd), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(metadata().value(QStringLiteral("xesam:url")).toString(),
+                              fileUri(odd), 5000);
 
     // Anything but a local file is not opened.
     QVERIFY(
@@ -298,8 +300,8 @@ void MprisTest::secondPlayerGetsAnInstanceName()
     QVERIFY(!second.claimName());
     QVERIFY(second.claimInstanceName());
     QCOMPARE(second.serviceName(),
-        MprisService::kServiceName + QStringLiteral(".instance")
-            + QString::number(QCoreApplication::applicationPid()));
+             MprisService::kServiceName + QStringLiteral(".instance")
+                 + QString::number(QCoreApplication::applicationPid()));
 }
 
 void MprisTest::withoutASessionBusThereIsNone()

@@ -1,6 +1,6 @@
-#include "ui/mpris/mprisservice.h"
-#include "tests/support/privatebus.h"
 #include "tests/fixtures/testmedia.h"
+#include "tests/support/privatebus.h"
+#include "ui/mpris/mprisservice.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -55,7 +55,7 @@ QString xdotool(const QStringList &arguments)
 bool isShown(const QString &window)
 {
     return xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-               QStringLiteral("--name"), QStringLiteral(" -ZORVIPlayer$")})
+                    QStringLiteral("--name"), QStringLiteral(" -ZORVIPlayer$")})
         == window;
 }
 
@@ -71,7 +71,7 @@ bool endsWithZero(QProcess &process)
         && process.exitCode() == 0;
 }
 
-} // namespace
+}  // namespace
 
 void OnePlayerTest::initTestCase()
 {
@@ -104,8 +104,8 @@ QProcess *OnePlayerTest::startPlayer(const QStringList &arguments, const QString
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
-    environment.insert(
-        QStringLiteral("XDG_CONFIG_HOME"), m_work.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       m_work.filePath(QStringLiteral("config")));
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     if (!folder.isEmpty())
@@ -118,10 +118,11 @@ QProcess *OnePlayerTest::startPlayer(const QStringList &arguments, const QString
 
 QString OnePlayerTest::playingUri() const
 {
-    const QVariant data = busProperty(m_client, MprisService::kServiceName,
-        MprisService::kObjectPath, MprisService::kPlayerInterface, QStringLiteral("Metadata"));
+    const QVariant data
+        = busProperty(m_client, MprisService::kServiceName, MprisService::kObjectPath,
+                      MprisService::kPlayerInterface, QStringLiteral("Metadata"));
     if (data.userType() != qMetaTypeId<QDBusArgument>())
-        return {}; // no player answered
+        return {};  // no player answered
     return qdbus_cast<QVariantMap>(data.value<QDBusArgument>())
         .value(QStringLiteral("xesam:url"))
         .toString();
@@ -130,7 +131,7 @@ QString OnePlayerTest::playingUri() const
 QString OnePlayerTest::playbackStatus() const
 {
     return busProperty(m_client, MprisService::kServiceName, MprisService::kObjectPath,
-        MprisService::kPlayerInterface, QStringLiteral("PlaybackStatus"))
+                       MprisService::kPlayerInterface, QStringLiteral("PlaybackStatus"))
         .toString();
 }
 
@@ -170,9 +171,9 @@ void OnePlayerTest::startWithoutAFileRaisesThePlayer()
     // tick of its animation on.
     QString window;
     QTRY_VERIFY_WITH_TIMEOUT(!(window = xdotool({QStringLiteral("search"), QStringLiteral("--name"),
-                                   QStringLiteral(" -ZORVIPlayer$")}))
+                                                 QStringLiteral(" -ZORVIPlayer$")}))
                                   .isEmpty(),
-        10000);
+                             10000);
     xdotool({QStringLiteral("windowminimize"), window});
     QTRY_VERIFY_WITH_TIMEOUT(!isShown(window), 10000);
 
@@ -195,8 +196,9 @@ void OnePlayerTest::crashedPlayersNameIsTakenOver()
     QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_second), 20000);
     QCOMPARE(ownerPid(), next->processId());
     // Quit is the End command: the program ends at once, with status 0.
-    QDBusMessage quit = QDBusMessage::createMethodCall(MprisService::kServiceName,
-        MprisService::kObjectPath, MprisService::kRootInterface, QStringLiteral("Quit"));
+    QDBusMessage quit
+        = QDBusMessage::createMethodCall(MprisService::kServiceName, MprisService::kObjectPath,
+                                         MprisService::kRootInterface, QStringLiteral("Quit"));
     QCOMPARE(m_client.call(quit, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
     QVERIFY(endsWithZero(*next));
 }

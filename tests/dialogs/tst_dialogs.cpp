@@ -1,10 +1,10 @@
+#include "resources/pictures/pictures.h"
+#include "tests/support/testwindow.h"
 #include "ui/classic/fonts.h"
+#include "ui/classic/twips.h"
 #include "ui/main/frminfo.h"
 #include "ui/main/frmjamp.h"
 #include "ui/main/helpwindow.h"
-#include "resources/pictures/pictures.h"
-#include "tests/support/testwindow.h"
-#include "ui/classic/twips.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -67,9 +67,17 @@ const QString kHelpMissing = QStringLiteral("ヘルプ|ヘルプファイル ZOR
 // opening of the entry, the length shown once more and the play.
 QStringList jumpJournal(int entry)
 {
-    return {"STOP", "CLOSE", "CLOSE", "DeviceType=WAVEAUDIO",
-            QStringLiteral("FileName=/m/%1.WAV").arg(entry), "OPEN", "TimeFormat=0", "Length?",
-            "TimeFormat=0", "Length?", "PLAY"};
+    return {"STOP",
+            "CLOSE",
+            "CLOSE",
+            "DeviceType=WAVEAUDIO",
+            QStringLiteral("FileName=/m/%1.WAV").arg(entry),
+            "OPEN",
+            "TimeFormat=0",
+            "Length?",
+            "TimeFormat=0",
+            "Length?",
+            "PLAY"};
 }
 
 // The same for a number that selects no entry: nothing is opened.
@@ -85,8 +93,7 @@ QList<QWidget *> visibleWindows()
     return windows;
 }
 
-template<typename Window>
-QList<Window *> openWindows(const FRMZORVI &main)
+template <typename Window> QList<Window *> openWindows(const FRMZORVI &main)
 {
     QList<Window *> open;
     for (Window *window : main.findChildren<Window *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -101,7 +108,8 @@ QList<Window *> openWindows(const FRMZORVI &main)
 bool settled()
 {
     bool reached = false;
-    QMetaObject::invokeMethod(qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [&reached] { reached = true; }, Qt::QueuedConnection);
     return QTest::qWaitFor([&reached] { return reached; });
 }
 
@@ -119,7 +127,9 @@ Press key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 // method without composition delivers it.
 Press text(const QString &t)
 {
-    return [t](QWidget *w) { QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, t, Qt::NoModifier); };
+    return [t](QWidget *w) {
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, t, Qt::NoModifier);
+    };
 }
 
 QImage argb(const QImage &image)
@@ -151,7 +161,7 @@ HelpWindow *helpWindow(const FRMZORVI &main)
     return open.isEmpty() ? nullptr : open.front();
 }
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Press)
 Q_DECLARE_METATYPE(Opener)
@@ -198,7 +208,8 @@ void TestDialogs::windowsAreChildDialogs()
     QCOMPARE(dialog->parentWidget(), t.frm.get());
     QVERIFY(dialog->isWindow());
     QCOMPARE(dialog->windowType(), Qt::Dialog);
-    QVERIFY(!(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(
+        !(dialog->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
     // A fixed dialog frame: the client area cannot be resized.
     const QSize client(twips::toPixels(twipsSize.width()), twips::toPixels(twipsSize.height()));
     QCOMPARE(dialog->minimumSize(), client);
@@ -279,15 +290,15 @@ void TestDialogs::jumpDialogFocus()
         if (w->focusPolicy() & Qt::TabFocus)
             tabOrder << w;
     }
-    QCOMPARE(tabOrder, (QList<QWidget *>{dialog->TXTJAMP, dialog->CMDJAMP, dialog->TXTJAMP}));
+    QCOMPARE(tabOrder, (QList<QWidget *> {dialog->TXTJAMP, dialog->CMDJAMP, dialog->TXTJAMP}));
 }
 
 void TestDialogs::jump_data()
 {
-    QTest::addColumn<int>("entries");        // playlist length; the current number is "1"
-    QTest::addColumn<QString>("typed");      // then Enter
+    QTest::addColumn<int>("entries");  // playlist length; the current number is "1"
+    QTest::addColumn<QString>("typed");  // then Enter
     QTest::addColumn<bool>("closes");
-    QTest::addColumn<QString>("number");     // LBLNUM afterwards
+    QTest::addColumn<QString>("number");  // LBLNUM afterwards
     QTest::addColumn<QStringList>("journal");
 
     QTest::newRow("last entry") << 5 << "4" << true << "4" << jumpJournal(4);
@@ -300,10 +311,11 @@ void TestDialogs::jump_data()
     QTest::newRow("3.5 opens entry 4") << 5 << "3.5" << true << "3.5" << jumpJournal(4);
     QTest::newRow("100 like any number") << 101 << "100" << true << "100" << jumpJournal(100);
     QTest::newRow("100 past the end") << 5 << "100" << true << "1" << QStringList();
-    QTest::newRow("-1 becomes current, opens nothing") << 5 << "-1" << true << "-1" << kJumpToNothing;
+    QTest::newRow("-1 becomes current, opens nothing")
+        << 5 << "-1" << true << "-1" << kJumpToNothing;
     // The range test reads the leading number, the opening the whole text.
-    QTest::newRow("1/2 becomes current, opens nothing") << 5 << "1/2" << true << "1/2"
-                                                        << kJumpToNothing;
+    QTest::newRow("1/2 becomes current, opens nothing")
+        << 5 << "1/2" << true << "1/2" << kJumpToNothing;
     QTest::newRow("empty playlist") << 0 << "0" << true << "1" << QStringList();
     QTest::newRow("empty text stays open") << 5 << "" << false << "1" << QStringList();
 }
@@ -341,7 +353,7 @@ void TestDialogs::jump()
         QTRY_VERIFY(!guard);
         QCOMPARE(visibleWindows(), QList<QWidget *>());
     } else {
-        QCOMPARE(visibleWindows(), QList<QWidget *>{dialog});
+        QCOMPARE(visibleWindows(), QList<QWidget *> {dialog});
         QVERIFY(dialog->CMDJAMP->hasFocus());
     }
 }
@@ -350,7 +362,7 @@ void TestDialogs::keyFilter_data()
 {
     QTest::addColumn<QString>("before");  // typed first: digits only
     QTest::addColumn<Press>("press");
-    QTest::addColumn<QString>("text");    // TXTJAMP afterwards
+    QTest::addColumn<QString>("text");  // TXTJAMP afterwards
     QTest::addColumn<QStringList>("asked");
 
     const QStringList none;
@@ -371,18 +383,14 @@ void TestDialogs::keyFilter_data()
     QTest::newRow("full-width digit") << "1" << text(QStringLiteral("２")) << "1" << digitsOnly;
     QTest::newRow("kana") << "1" << text(QStringLiteral("あ")) << "1" << digitsOnly;
     // Editing keys are no characters: they go to the text box unasked.
-    QTest::newRow("select all, then a digit replaces")
-        << "123" << Press([](QWidget *w) {
-               QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
-               QTest::keyClick(w, '7');
-           })
-        << "7" << none;
-    QTest::newRow("cursor left, then a digit inserts")
-        << "12" << Press([](QWidget *w) {
-               QTest::keyClick(w, Qt::Key_Left);
-               QTest::keyClick(w, '5');
-           })
-        << "152" << none;
+    QTest::newRow("select all, then a digit replaces") << "123" << Press([](QWidget *w) {
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, '7');
+    }) << "7" << none;
+    QTest::newRow("cursor left, then a digit inserts") << "12" << Press([](QWidget *w) {
+        QTest::keyClick(w, Qt::Key_Left);
+        QTest::keyClick(w, '5');
+    }) << "152" << none;
 }
 
 void TestDialogs::keyFilter()
@@ -418,14 +426,14 @@ void TestDialogs::jumpDialogReopens()
     const QPointer<FRMJAMP> guard(first);
     QTest::keyClicks(first->TXTJAMP, QStringLiteral("3"));
     QCOMPARE(FRMJAMP::open(*t.frm), first);
-    QCOMPARE(openWindows<FRMJAMP>(*t.frm), QList<FRMJAMP *>{first});
+    QCOMPARE(openWindows<FRMJAMP>(*t.frm), QList<FRMJAMP *> {first});
     QCOMPARE(first->TXTJAMP->text(), QStringLiteral("3"));
 
     // Closed, it is discarded: the next one opens empty.
     first->close();
     QTRY_VERIFY(!guard);
     FRMJAMP *second = FRMJAMP::open(*t.frm);
-    QCOMPARE(openWindows<FRMJAMP>(*t.frm), QList<FRMJAMP *>{second});
+    QCOMPARE(openWindows<FRMJAMP>(*t.frm), QList<FRMJAMP *> {second});
     QCOMPARE(second->TXTJAMP->text(), QString());
 }
 
@@ -435,8 +443,8 @@ void TestDialogs::aboutBoxFontsAndPicture()
     FRMINFO *box = FRMINFO::open(*t.frm);
     QCOMPARE(box->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
     QCOMPARE(box->CMDOK->font().pointSizeF(), 10.5);
-    const QList<std::pair<QLabel *, double>> minchoLabels = {
-        {box->Label2, 10.5}, {box->Label1, 10.5}, {box->LBLCINFO, 13.5}};
+    const QList<std::pair<QLabel *, double>> minchoLabels
+        = {{box->Label2, 10.5}, {box->Label1, 10.5}, {box->LBLCINFO, 13.5}};
     for (const auto &[label, points] : minchoLabels) {
         QCOMPARE(label->font().family(), QStringLiteral("ＭＳ Ｐ明朝"));
         QCOMPARE(label->font().pointSizeF(), points);
@@ -445,10 +453,11 @@ void TestDialogs::aboutBoxFontsAndPicture()
     QCOMPARE(argb(box->IMGICO->pixmap().toImage()), argb(pictures::programIconImage(32)));
 
     // Front to back: OK, the notice, the name, the icon, the outline.
-    const QList<QWidget *> frontToBack = {box->CMDOK, box->Label2, box->Label1, box->LBLCINFO,
-                                          box->IMGICO, box->Shape1};
+    const QList<QWidget *> frontToBack
+        = {box->CMDOK, box->Label2, box->Label1, box->LBLCINFO, box->IMGICO, box->Shape1};
     for (qsizetype i = 0; i + 1 < frontToBack.size(); ++i) {
-        QVERIFY2(box->children().indexOf(frontToBack[i]) > box->children().indexOf(frontToBack[i + 1]),
+        QVERIFY2(box->children().indexOf(frontToBack[i])
+                     > box->children().indexOf(frontToBack[i + 1]),
                  qPrintable(frontToBack[i]->objectName()));
     }
     // OK is the only control that takes the focus, and it has it.
@@ -457,7 +466,7 @@ void TestDialogs::aboutBoxFontsAndPicture()
         if (control->focusPolicy() != Qt::NoFocus)
             focusTakers << control;
     }
-    QCOMPARE(focusTakers, QList<QWidget *>{box->CMDOK});
+    QCOMPARE(focusTakers, QList<QWidget *> {box->CMDOK});
     QVERIFY(QTest::qWaitForWindowActive(box));
     QTRY_VERIFY(box->CMDOK->hasFocus());
 }
@@ -485,7 +494,7 @@ void TestDialogs::aboutBoxReopens()
     TestWindow t;
     FRMINFO *first = FRMINFO::open(*t.frm);
     QCOMPARE(FRMINFO::open(*t.frm), first);
-    QCOMPARE(openWindows<FRMINFO>(*t.frm), QList<FRMINFO *>{first});
+    QCOMPARE(openWindows<FRMINFO>(*t.frm), QList<FRMINFO *> {first});
 }
 
 void TestDialogs::aboutBoxOk_data()
@@ -508,7 +517,7 @@ void TestDialogs::aboutBoxOk()
     QCOMPARE(visibleWindows(), QList<QWidget *>());
     // Discarded: the next one is a new window.
     FRMINFO *next = FRMINFO::open(*t.frm);
-    QCOMPARE(openWindows<FRMINFO>(*t.frm), QList<FRMINFO *>{next});
+    QCOMPARE(openWindows<FRMINFO>(*t.frm), QList<FRMINFO *> {next});
 }
 
 void TestDialogs::helpDocumentOrMessage_data()
@@ -537,8 +546,8 @@ void TestDialogs::helpDocumentOrMessage()
     HelpWindow *help = helpWindow(*t.frm);
     if (!found) {
         QCOMPARE(help, nullptr);
-        QCOMPARE(t.prompts.asked, QStringList{kHelpMissing});
-        QCOMPARE(t.prompts.styles, QList<Prompts::Style>{Prompts::Style::Ok});
+        QCOMPARE(t.prompts.asked, QStringList {kHelpMissing});
+        QCOMPARE(t.prompts.styles, QList<Prompts::Style> {Prompts::Style::Ok});
         return;
     }
     QVERIFY(help);
@@ -565,7 +574,7 @@ void TestDialogs::helpOpensAtContents()
     bar.setValue(bar.maximum());
     QTRY_VERIFY(!inView(browser, QStringLiteral("目次")));
     HelpWindow::showContents(*t.frm);
-    QCOMPARE(openWindows<HelpWindow>(*t.frm), QList<HelpWindow *>{help});
+    QCOMPARE(openWindows<HelpWindow>(*t.frm), QList<HelpWindow *> {help});
     QTRY_VERIFY(inView(browser, QStringLiteral("目次")));
 }
 

@@ -1,13 +1,13 @@
-#include "ui/filedialog/filecontrols.h"
-#include "ui/classic/fonts.h"
-#include "ui/filedialog/frmfile.h"
-#include "startup/frmstart.h"
-#include "ui/main/frmzorvi.h"
 #include "media/gst/gstreamerdevice.h"
 #include "media/mmcontrol.h"
-#include "ui/main/prompts.h"
 #include "settings/settingsstore.h"
+#include "startup/frmstart.h"
 #include "tests/fixtures/testmedia.h"
+#include "ui/classic/fonts.h"
+#include "ui/filedialog/filecontrols.h"
+#include "ui/filedialog/frmfile.h"
+#include "ui/main/frmzorvi.h"
+#include "ui/main/prompts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +43,8 @@ namespace {
 void saveScreenshot(QWidget &window, const QString &path)
 {
     const QRect frame = window.frameGeometry();
-    QVERIFY(window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+    QVERIFY(window.screen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                 .save(path));
 }
 
@@ -51,8 +52,10 @@ void saveScreenshot(QWidget &window, const QString &path)
 void saveCloseUp(QWidget &control, const QString &path, int scale)
 {
     const QPoint at = control.mapToGlobal(QPoint(0, 0));
-    const QPixmap shot = control.screen()->grabWindow(0, at.x(), at.y(), control.width(), control.height());
-    QVERIFY(shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path));
+    const QPixmap shot
+        = control.screen()->grabWindow(0, at.x(), at.y(), control.width(), control.height());
+    QVERIFY(
+        shot.scaled(shot.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(path));
 }
 
 // Answers the next modal box of the program once it is on screen.
@@ -84,7 +87,7 @@ void chooseFromMenu(QWidget &window, Qt::Key accessKey, const QList<Qt::Key> &wa
     }
 }
 
-} // namespace
+}  // namespace
 
 void TestE2ESession::initTestCase()
 {
@@ -167,9 +170,10 @@ void TestE2ESession::session()
         QTest::qWait(300);  // the window manager resizes the frame
         // Caught in the blink phase, with all five title letters shown.
         if (downs > 0)
-            QTRY_VERIFY_WITH_TIMEOUT(std::all_of(frm.LBLANIMU.begin(), frm.LBLANIMU.end(),
-                                                 [](QLabel *letter) { return letter->isVisible(); }),
-                                     15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::all_of(frm.LBLANIMU.begin(), frm.LBLANIMU.end(),
+                            [](QLabel *letter) { return letter->isVisible(); }),
+                15000);
         saveScreenshot(frm, m_shots + "/main-" + name + ".png");
     }
     saveCloseUp(*frm.SPNMAIN, m_shots + "/display.png", 2);

@@ -1,15 +1,15 @@
-#include "tests/support/bytenamedfolder.h"
-#include "startup/commandline.h"
-#include "ui/filedialog/filecontrols.h"
-#include "ui/filedialog/frmfile.h"
-#include "ui/main/frmzorvi.h"
+#include "engine/pathcodec.h"
 #include "media/gst/gstreamerdevice.h"
 #include "media/mcidevice.h"
 #include "media/mmcontrol.h"
-#include "engine/pathcodec.h"
-#include "tests/support/scriptedprompts.h"
 #include "settings/settingsstore.h"
+#include "startup/commandline.h"
 #include "tests/fixtures/testmedia.h"
+#include "tests/support/bytenamedfolder.h"
+#include "tests/support/scriptedprompts.h"
+#include "ui/filedialog/filecontrols.h"
+#include "ui/filedialog/frmfile.h"
+#include "ui/main/frmzorvi.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,7 +53,7 @@ struct NamedFile
 {
     const char *row;
     QByteArray name;  // the file's name as bytes
-    QString shown;    // what the user reads
+    QString shown;  // what the user reads
 };
 
 const QString kBad = QString(QChar(0xFFFD));
@@ -132,7 +132,7 @@ QString textAt(const QListWidget *list, int row)
     return list->item(row) ? list->item(row)->text() : QString();
 }
 
-} // namespace
+}  // namespace
 
 void TestFileNameEncodings::initTestCase()
 {
@@ -236,7 +236,8 @@ void TestFileNameEncodings::fullPathShownReadably()
     QCOMPARE(textAt(frm.LSTPATH, 0), path);
     const auto *delegate = qobject_cast<QStyledItemDelegate *>(frm.LSTPATH->itemDelegate());
     QVERIFY(delegate);
-    QCOMPARE(delegate->displayText(frm.LSTPATH->item(0)->data(Qt::DisplayRole), QLocale()), readable);
+    QCOMPARE(delegate->displayText(frm.LSTPATH->item(0)->data(Qt::DisplayRole), QLocale()),
+             readable);
 }
 
 // A folder named in Shift-JIS shows in Japanese in the folder list, and

@@ -22,7 +22,7 @@ namespace {
 const QStringList kPlaylist = {
     "/music/A.MID", "/music/b.wav", "/video/C.Avi", "D:\\Track05.CDA", "/music/notes.txt", "x.m",
 };
-} // namespace
+}  // namespace
 
 void TestModule1::changeAndStart_data()
 {
@@ -33,31 +33,43 @@ void TestModule1::changeAndStart_data()
 
     const QStringList change = {"STOP", "CLOSE", "CLOSE"};
     QTest::newRow(".MID") << "0"
-                          << change + QStringList{"DeviceType=SEQUENCER", "FileName=/music/A.MID",
-                                                  "OPEN", "TimeFormat=0", "Length?"}
-                          << "A.MID" << "ファイル名";
+                          << change
+            + QStringList {"DeviceType=SEQUENCER", "FileName=/music/A.MID", "OPEN", "TimeFormat=0",
+                           "Length?"}
+                          << "A.MID"
+                          << "ファイル名";
     QTest::newRow(".wav") << "1"
-                          << change + QStringList{"DeviceType=WAVEAUDIO", "FileName=/music/b.wav",
-                                                  "OPEN", "TimeFormat=0", "Length?"}
-                          << "b.wav" << "ファイル名";
+                          << change
+            + QStringList {"DeviceType=WAVEAUDIO", "FileName=/music/b.wav", "OPEN", "TimeFormat=0",
+                           "Length?"}
+                          << "b.wav"
+                          << "ファイル名";
     QTest::newRow(".Avi") << "2"
-                          << change + QStringList{"DeviceType=AVIVideo", "FileName=/video/C.Avi",
-                                                  "OPEN", "TimeFormat=0", "Length?"}
-                          << "C.Avi" << "ファイル名";
+                          << change
+            + QStringList {"DeviceType=AVIVideo", "FileName=/video/C.Avi", "OPEN", "TimeFormat=0",
+                           "Length?"}
+                          << "C.Avi"
+                          << "ファイル名";
     QTest::newRow(".CDA track 05") << "3"
-                                   << change + QStringList{"DeviceType=CDAudio", "OPEN", "Track=5",
-                                                           "TimeFormat=0", "TrackLength?"}
-                                   << "05" << "トラック";
-    QTest::newRow("unknown extension") << "4" << change << "notes.txt" << "ファイル名";
-    QTest::newRow("shorter than four") << "5" << change << "x.m" << "ファイル名";
-    QTest::newRow("beyond the end") << "6" << change << "" << "ファイル名";
+                                   << change
+            + QStringList {"DeviceType=CDAudio", "OPEN", "Track=5", "TimeFormat=0", "TrackLength?"}
+                                   << "05"
+                                   << "トラック";
+    QTest::newRow("unknown extension") << "4" << change << "notes.txt"
+                                       << "ファイル名";
+    QTest::newRow("shorter than four") << "5" << change << "x.m"
+                                       << "ファイル名";
+    QTest::newRow("beyond the end") << "6" << change << ""
+                                    << "ファイル名";
     QTest::newRow("2.5 opens entry 2") << "2.5"
-                                       << change + QStringList{"DeviceType=AVIVideo",
-                                                               "FileName=/video/C.Avi", "OPEN",
-                                                               "TimeFormat=0", "Length?"}
-                                       << "C.Avi" << "ファイル名";
-    QTest::newRow("not a number") << "abc" << change << "" << "ファイル名";
-    QTest::newRow("past 16 bits wraps to no entry") << "65536" << change << "" << "ファイル名";
+                                       << change
+            + QStringList {"DeviceType=AVIVideo", "FileName=/video/C.Avi", "OPEN", "TimeFormat=0",
+                           "Length?"} << "C.Avi"
+                                       << "ファイル名";
+    QTest::newRow("not a number") << "abc" << change << ""
+                                  << "ファイル名";
+    QTest::newRow("past 16 bits wraps to no entry") << "65536" << change << ""
+                                                    << "ファイル名";
 }
 
 void TestModule1::changeAndStart()

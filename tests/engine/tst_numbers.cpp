@@ -68,15 +68,24 @@ void TestNumbers::nextAndPrevious_data()
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("previous");
 
-    QTest::newRow("empty playlist") << "0" << 0 << "1" << "-1";
-    QTest::newRow("one entry") << "0" << 1 << "0" << "0";
-    QTest::newRow("middle") << "2" << 5 << "3" << "1";
-    QTest::newRow("last wraps") << "4" << 5 << "0" << "3";
-    QTest::newRow("first wraps back") << "0" << 5 << "1" << "4";
-    QTest::newRow("fraction") << "6.5" << 10 << "7.5" << "5.5";
-    QTest::newRow("beyond the end keeps counting") << "12" << 5 << "13" << "11";
-    QTest::newRow("leading zero is no text zero") << "00" << 5 << "1" << "-1";
-    QTest::newRow("text reads as zero") << "abc" << 5 << "1" << "-1";
+    QTest::newRow("empty playlist") << "0" << 0 << "1"
+                                    << "-1";
+    QTest::newRow("one entry") << "0" << 1 << "0"
+                               << "0";
+    QTest::newRow("middle") << "2" << 5 << "3"
+                            << "1";
+    QTest::newRow("last wraps") << "4" << 5 << "0"
+                                << "3";
+    QTest::newRow("first wraps back") << "0" << 5 << "1"
+                                      << "4";
+    QTest::newRow("fraction") << "6.5" << 10 << "7.5"
+                              << "5.5";
+    QTest::newRow("beyond the end keeps counting") << "12" << 5 << "13"
+                                                   << "11";
+    QTest::newRow("leading zero is no text zero") << "00" << 5 << "1"
+                                                  << "-1";
+    QTest::newRow("text reads as zero") << "abc" << 5 << "1"
+                                        << "-1";
 }
 
 void TestNumbers::nextAndPrevious()
@@ -133,13 +142,20 @@ void TestNumbers::timeTexts_data()
     QTest::addColumn<int>("ms");
     QTest::addColumn<QString>("length");
     QTest::addColumn<QString>("elapsed");
-    QTest::newRow("rounds half up to even") << 185500 << "3分6秒" << "3 : 6";
-    QTest::newRow("rounds half down to even") << 184500 << "3分4秒" << "3 : 4";
-    QTest::newRow("carries into a minute") << 59600 << "1分0秒" << "1 : 0";
-    QTest::newRow("zero") << 0 << "0分0秒" << "0 : 0";
-    QTest::newRow("just under a half") << 125499 << "2分5秒" << "2 : 5";
-    QTest::newRow("a half") << 125500 << "2分6秒" << "2 : 6";
-    QTest::newRow("past 16-bit seconds") << 40000000 << "666分40秒" << "666 : 40";
+    QTest::newRow("rounds half up to even") << 185500 << "3分6秒"
+                                            << "3 : 6";
+    QTest::newRow("rounds half down to even") << 184500 << "3分4秒"
+                                              << "3 : 4";
+    QTest::newRow("carries into a minute") << 59600 << "1分0秒"
+                                           << "1 : 0";
+    QTest::newRow("zero") << 0 << "0分0秒"
+                          << "0 : 0";
+    QTest::newRow("just under a half") << 125499 << "2分5秒"
+                                       << "2 : 5";
+    QTest::newRow("a half") << 125500 << "2分6秒"
+                            << "2 : 6";
+    QTest::newRow("past 16-bit seconds") << 40000000 << "666分40秒"
+                                         << "666 : 40";
 }
 
 void TestNumbers::timeTexts()

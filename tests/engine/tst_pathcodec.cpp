@@ -1,6 +1,6 @@
-#include "tests/support/bytenamedfolder.h"
 #include "engine/localfiles.h"
 #include "engine/pathcodec.h"
+#include "tests/support/bytenamedfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,61 +36,66 @@ QString esc(std::initializer_list<uchar> bytes)
 
 const QString kBad = QString(QChar(0xFFFD));
 
-} // namespace
+}  // namespace
 
 void TestPathCodec::names_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("text");   // decoded, escapes included
+    QTest::addColumn<QString>("text");  // decoded, escapes included
     QTest::addColumn<QString>("shown");  // what the user reads
 
-    QTest::newRow("ASCII") << QByteArray("song.MID") << "song.MID" << "song.MID";
-    QTest::newRow("UTF-8 Japanese") << QByteArray("音楽.wav") << "音楽.wav" << "音楽.wav";
+    QTest::newRow("ASCII") << QByteArray("song.MID") << "song.MID"
+                           << "song.MID";
+    QTest::newRow("UTF-8 Japanese") << QByteArray("音楽.wav") << "音楽.wav"
+                                    << "音楽.wav";
     QTest::newRow("UTF-8 outside the BMP") << QByteArray("\xF0\x9F\x8E\xB5.wav") << "🎵.wav"
                                            << "🎵.wav";
     QTest::newRow("newline") << QByteArray("a\nb.wav") << "a\nb.wav"
                              << "a\nb.wav";
     QTest::newRow("Shift-JIS") << QByteArray("\x89\xb9\x8a\x79.wav")
-                               << esc({0x89, 0xb9, 0x8a}) + "y.wav" << "音楽.wav";
-    QTest::newRow("Shift-JIS, NEC extension") << QByteArray("\x87\x40\x8b\xc8.mid")
-                                              << esc({0x87}) + "@" + esc({0x8b, 0xc8}) + ".mid"
-                                              << "①曲.mid";
-    QTest::newRow("Shift-JIS half-width kana") << QByteArray("\xb6\xde\xd7.avi")
-                                               << esc({0xb6, 0xde, 0xd7}) + ".avi" << "ｶﾞﾗ.avi";
+                               << esc({0x89, 0xb9, 0x8a}) + "y.wav"
+                               << "音楽.wav";
+    QTest::newRow("Shift-JIS, NEC extension")
+        << QByteArray("\x87\x40\x8b\xc8.mid") << esc({0x87}) + "@" + esc({0x8b, 0xc8}) + ".mid"
+        << "①曲.mid";
+    QTest::newRow("Shift-JIS half-width kana")
+        << QByteArray("\xb6\xde\xd7.avi") << esc({0xb6, 0xde, 0xd7}) + ".avi"
+        << "ｶﾞﾗ.avi";
     // EUC-JP's "音楽" is half-width kana in Shift-JIS; its "日本" is no
     // Shift-JIS at all.
-    QTest::newRow("EUC-JP read as Shift-JIS") << QByteArray("\xb2\xbb\xb3\xda.wav")
-                                              << esc({0xb2, 0xbb, 0xb3, 0xda}) + ".wav"
-                                              << "ｲｻｳﾚ.wav";
-    QTest::newRow("EUC-JP, no Shift-JIS") << QByteArray("\xc6\xfc\xcb\xdc.wav")
-                                          << esc({0xc6, 0xfc, 0xcb, 0xdc}) + ".wav"
-                                          << kBad + kBad + kBad + kBad + ".wav";
+    QTest::newRow("EUC-JP read as Shift-JIS")
+        << QByteArray("\xb2\xbb\xb3\xda.wav") << esc({0xb2, 0xbb, 0xb3, 0xda}) + ".wav"
+        << "ｲｻｳﾚ.wav";
+    QTest::newRow("EUC-JP, no Shift-JIS")
+        << QByteArray("\xc6\xfc\xcb\xdc.wav") << esc({0xc6, 0xfc, 0xcb, 0xdc}) + ".wav"
+        << kBad + kBad + kBad + kBad + ".wav";
     QTest::newRow("Latin-1 accent") << QByteArray("caf\xe9.wav") << "caf" + esc({0xe9}) + ".wav"
                                     << "caf" + kBad + ".wav";
-    QTest::newRow("Shift-JIS user-defined area") << QByteArray("\xf0\x40.wav")
-                                                 << esc({0xf0}) + "@.wav" << kBad + "@.wav";
-    QTest::newRow("UTF-8 and invalid bytes") << QByteArray("音\xff.mid") << "音" + esc({0xff}) + ".mid"
-                                             << "音" + kBad + ".mid";
-    QTest::newRow("cut-off sequence") << QByteArray("\xf0\x9f\x8e.wav")
-                                      << esc({0xf0, 0x9f, 0x8e}) + ".wav" << kBad + kBad + kBad + ".wav";
-    QTest::newRow("lead byte before ASCII") << QByteArray("\xf1\x41.wav") << esc({0xf1}) + "A.wav"
-                                            << kBad + "A.wav";
+    QTest::newRow("Shift-JIS user-defined area")
+        << QByteArray("\xf0\x40.wav") << esc({0xf0}) + "@.wav" << kBad + "@.wav";
+    QTest::newRow("UTF-8 and invalid bytes")
+        << QByteArray("音\xff.mid") << "音" + esc({0xff}) + ".mid"
+        << "音" + kBad + ".mid";
+    QTest::newRow("cut-off sequence")
+        << QByteArray("\xf0\x9f\x8e.wav") << esc({0xf0, 0x9f, 0x8e}) + ".wav"
+        << kBad + kBad + kBad + ".wav";
+    QTest::newRow("lead byte before ASCII")
+        << QByteArray("\xf1\x41.wav") << esc({0xf1}) + "A.wav" << kBad + "A.wav";
     // Not UTF-8, yet two half-width kana in Shift-JIS.
     QTest::newRow("overlong slash") << QByteArray("\xc0\xaf.wav") << esc({0xc0, 0xaf}) + ".wav"
                                     << "ﾀｯ.wav";
-    QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << esc({0xed, 0xa0, 0x80})
-                                       << kBad + kBad + kBad;
+    QTest::newRow("encoded surrogate")
+        << QByteArray("\xed\xa0\x80") << esc({0xed, 0xa0, 0x80}) << kBad + kBad + kBad;
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80")
                                      << esc({0xf4, 0x90, 0x80, 0x80}) << kBad + kBad + kBad + kBad;
     // Valid UTF-8 of a reserved character is escaped byte by byte, or it
     // would come back as one byte.
-    QTest::newRow("reserved character as UTF-8") << QByteArray("\xee\xbe\x80")
-                                                 << esc({0xee, 0xbe, 0x80})
-                                                 << kBad + kBad + kBad;
-    QTest::newRow("character next to the reserved range") << QByteArray("\xee\xbd\xbf")
-                                                          << QString(QChar(0xEF7F))
-                                                          << QString(QChar(0xEF7F));
-    QTest::newRow("empty") << QByteArray() << "" << "";
+    QTest::newRow("reserved character as UTF-8")
+        << QByteArray("\xee\xbe\x80") << esc({0xee, 0xbe, 0x80}) << kBad + kBad + kBad;
+    QTest::newRow("character next to the reserved range")
+        << QByteArray("\xee\xbd\xbf") << QString(QChar(0xEF7F)) << QString(QChar(0xEF7F));
+    QTest::newRow("empty") << QByteArray() << ""
+                           << "";
 }
 
 void TestPathCodec::names()
@@ -127,8 +132,8 @@ void TestPathCodec::displayPath_data()
     QTest::newRow("UTF-8") << QByteArray("/曲/a b.wav") << "/曲/a b.wav";
     // Each part on its own: a UTF-8 folder is no Shift-JIS, its file is.
     QTest::newRow("UTF-8 folder, Shift-JIS file") << QByteArray("/曲/\x89\xb9.wav") << "/曲/音.wav";
-    QTest::newRow("Shift-JIS folder, bad file") << QByteArray("/\x89\xb9/\xff.wav")
-                                                << "/音/" + kBad + ".wav";
+    QTest::newRow("Shift-JIS folder, bad file")
+        << QByteArray("/\x89\xb9/\xff.wav") << "/音/" + kBad + ".wav";
 }
 
 void TestPathCodec::displayPath()

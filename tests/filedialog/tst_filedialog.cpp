@@ -1,12 +1,12 @@
-#include "ui/filedialog/filecontrols.h"
-#include "ui/filedialog/frmfile.h"
-#include "tests/support/permissions.h"
 #include "resources/pictures/pictures.h"
+#include "tests/support/permissions.h"
 #include "tests/support/testwindow.h"
 #include "ui/classic/twips.h"
+#include "ui/filedialog/filecontrols.h"
+#include "ui/filedialog/frmfile.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -137,8 +137,8 @@ void clickRow(QListWidget *list, const QString &click)
         modifiers = Qt::ControlModifier;
     else if (words.first() == QLatin1String("shift"))
         modifiers = Qt::ShiftModifier;
-    QTest::mouseClick(
-        list->viewport(), Qt::LeftButton, modifiers, rowCenter(list, words.last().toInt()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                      rowCenter(list, words.last().toInt()));
 }
 
 // A double-click as the mouse makes it: press, release, double-click, release.
@@ -183,7 +183,7 @@ QStringList playlistPaths(const QList<int> &indices)
     return paths;
 }
 
-} // namespace
+}  // namespace
 
 // --- The window as created ---------------------------------------------------
 
@@ -217,7 +217,7 @@ void TestFileDialog::controlGeometry()
     auto *control = s.dialog->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly);
     QVERIFY2(control, qPrintable(name));
     QCOMPARE(control->geometry(),
-        twips::rect(twipsRect.x(), twipsRect.y(), twipsRect.width(), twipsRect.height()));
+             twips::rect(twipsRect.x(), twipsRect.y(), twipsRect.width(), twipsRect.height()));
     QVERIFY(control->isVisible());
     if (auto *button = qobject_cast<QPushButton *>(control)) {
         QCOMPARE(button->text(), caption);
@@ -242,7 +242,7 @@ void TestFileDialog::windowAtCreation()
     QCOMPARE(d->maximumSize(), client);
     QCOMPARE(d->pos(), twips::rect(5010, 1845, 0, 0).topLeft());
     QCOMPARE(d->windowIcon().pixmap(32).toImage().convertToFormat(QImage::Format_ARGB32),
-        pictures::programIconImage(32).convertToFormat(QImage::Format_ARGB32));
+             pictures::programIconImage(32).convertToFormat(QImage::Format_ARGB32));
     QCOMPARE(d->font(), QApplication::font());
 
     // Not modal: the main window goes on working.
@@ -270,8 +270,9 @@ void TestFileDialog::windowAtCreation()
 void TestFileDialog::tabOrder()
 {
     Session s;
-    const QStringList expected {"DirFILE", "FilFILE", "DrvFILE", "CMBPAT", "LSTPATH", "LSTFILE",
-        "CMDCHANGE", "CMDCOUNT", "CMDOK", "CMDCANCEL", "CMDDEL", "CMDPLUS", "CMDDE", "CMDADD"};
+    const QStringList expected {"DirFILE", "FilFILE",   "DrvFILE",  "CMBPAT", "LSTPATH",
+                                "LSTFILE", "CMDCHANGE", "CMDCOUNT", "CMDOK",  "CMDCANCEL",
+                                "CMDDEL",  "CMDPLUS",   "CMDDE",    "CMDADD"};
     QStringList order;
     QWidget *w = s.dialog->DirFILE;
     do {
@@ -356,7 +357,7 @@ void TestFileDialog::folderList()
 
 void TestFileDialog::unlistableFolder_data()
 {
-    QTest::addColumn<bool>("removeIt"); // else take away every permission
+    QTest::addColumn<bool>("removeIt");  // else take away every permission
     QTest::newRow("removed while shown") << true;
     QTest::newRow("no permission") << false;
 }
@@ -383,7 +384,7 @@ void TestFileDialog::unlistableFolder()
 
 void TestFileDialog::driveChange_data()
 {
-    QTest::addColumn<QString>("root"); // under the media folder
+    QTest::addColumn<QString>("root");  // under the media folder
     QTest::addColumn<bool>("ready");
     QTest::newRow("missing folder") << "gone" << false;
     QTest::newRow("plain file") << "start/a1.mid" << false;
@@ -442,7 +443,7 @@ void TestFileDialog::addingFiles_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("clicks");
     QTest::addColumn<int>("gesture");
-    QTest::addColumn<QList<int>>("added"); // indices into files
+    QTest::addColumn<QList<int>>("added");  // indices into files
     const auto add = int(Gesture::AddButton);
     const auto dbl = int(Gesture::DblClickHandler);
     const auto all = int(Gesture::AddAllButton);
@@ -512,7 +513,7 @@ enum class Removal { Button, ListDoubleClick, ButtonBehindFullPaths, ClearAll };
 void TestFileDialog::removing_data()
 {
     QTest::addColumn<int>("removal");
-    QTest::addColumn<int>("selected"); // row of LSTFILE; -1 for none
+    QTest::addColumn<int>("selected");  // row of LSTFILE; -1 for none
     QTest::addColumn<QList<int>>("kept");
     QTest::newRow("button removes entry 2") << int(Removal::Button) << 2 << QList<int> {0, 1, 3};
     QTest::newRow("double-click removes entry 2")
@@ -589,7 +590,7 @@ void TestFileDialog::removingLeavesNothingSelected()
 
 void TestFileDialog::fullPathClick_data()
 {
-    QTest::addColumn<int>("row"); // -1: the empty area below the entries
+    QTest::addColumn<int>("row");  // -1: the empty area below the entries
     QTest::addColumn<QList<int>>("kept");
     QTest::newRow("entry 1") << 1 << QList<int> {0, 2, 3};
     QTest::newRow("first entry") << 0 << QList<int> {1, 2, 3};
@@ -718,7 +719,7 @@ void TestFileDialog::confirm()
 
 void TestFileDialog::cancel_data()
 {
-    QTest::addColumn<bool>("closeBox"); // else the "キャンセル" button
+    QTest::addColumn<bool>("closeBox");  // else the "キャンセル" button
     QTest::newRow("cancel button") << false;
     QTest::newRow("close box") << true;
 }
@@ -768,7 +769,7 @@ void TestFileDialog::keysPressNoButton()
     s.browse(QStringLiteral("keys"), kFiveFiles);
     s.dialog->CMDDEL_Click();
     for (QWidget *focus :
-        {static_cast<QWidget *>(s.dialog->FilFILE), static_cast<QWidget *>(s.dialog->LSTFILE)}) {
+         {static_cast<QWidget *>(s.dialog->FilFILE), static_cast<QWidget *>(s.dialog->LSTFILE)}) {
         focus->setFocus();
         QTest::keyClick(focus, Qt::Key(key));
     }

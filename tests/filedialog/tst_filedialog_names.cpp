@@ -1,5 +1,5 @@
-#include "ui/filedialog/filenames.h"
 #include "engine/pathcodec.h"
+#include "ui/filedialog/filenames.h"
 
 #include <QDir>
 #include <QFile>

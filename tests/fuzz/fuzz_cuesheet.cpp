@@ -17,14 +17,15 @@ QString imageFolder()
     static QTemporaryDir folder;
     static const bool ready = [] {
         QFile data(QDir(folder.path()).filePath(QStringLiteral("disc.bin")));
-        return data.open(QIODevice::WriteOnly) && data.write(QByteArray(2352 * 75 * 4, '\0')) == 2352 * 75 * 4;
+        return data.open(QIODevice::WriteOnly)
+            && data.write(QByteArray(2352 * 75 * 4, '\0')) == 2352 * 75 * 4;
     }();
     if (!ready)
         abort();
     return folder.path();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -42,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // A table that was accepted describes a disc: tracks in order, none of
     // negative length, all within the disc.
     for (const auto &track : toc.tracks) {
-        if (toc.trackLengthMs(track.number) < 0 || toc.trackStartMs(track.number) + toc.trackLengthMs(track.number)
-                                                     > toc.lengthMs())
+        if (toc.trackLengthMs(track.number) < 0
+            || toc.trackStartMs(track.number) + toc.trackLengthMs(track.number) > toc.lengthMs())
             abort();
     }
     return 0;

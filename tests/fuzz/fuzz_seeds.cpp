@@ -22,12 +22,14 @@ QString folderFor(const QString &root, const char *target)
 
 void writeMidiSeeds(const QString &folder)
 {
-    const testmedia::MidiSong songs[] = {{.format = 0}, {.format = 1, .tempoChangeAtNote = 2}, {.notes = 1}};
+    const testmedia::MidiSong songs[]
+        = {{.format = 0}, {.format = 1, .tempoChangeAtNote = 2}, {.notes = 1}};
     int index = 0;
     for (const testmedia::MidiSong &song : songs) {
         const QByteArray smf = testmedia::midiBytes(song);
         testmedia::writeBytes(folder, QStringLiteral("song%1.mid").arg(index), smf);
-        testmedia::writeBytes(folder, QStringLiteral("song%1-rmid.mid").arg(index), testmedia::rmidBytes(smf));
+        testmedia::writeBytes(folder, QStringLiteral("song%1-rmid.mid").arg(index),
+                              testmedia::rmidBytes(smf));
         ++index;
     }
 }
@@ -35,12 +37,17 @@ void writeMidiSeeds(const QString &folder)
 void writeWaveSeeds(const QString &folder)
 {
     testmedia::writeWav(folder, QStringLiteral("pcm.wav"), 20);
-    testmedia::writeWav(folder, QStringLiteral("u8.wav"), 20, {.sampleRate = 11025, .bitsPerSample = 8, .channels = 1});
+    testmedia::writeWav(folder, QStringLiteral("u8.wav"), 20,
+                        {.sampleRate = 11025, .bitsPerSample = 8, .channels = 1});
     const char *codecs[] = {"adpcm_ima_wav", "adpcm_ms", "libmp3lame", "pcm_alaw", "libgsm_ms"};
     for (const char *codec : codecs) {
         const QString name = QStringLiteral("%1.wav").arg(QLatin1String(codec));
-        const QString path = testmedia::writeEncoded(
-            folder, name, {{QStringLiteral("-c:a"), QLatin1String(codec), QStringLiteral("-ar"), QStringLiteral("8000")}, {}, 0.1});
+        const QString path
+            = testmedia::writeEncoded(folder, name,
+                                      {{QStringLiteral("-c:a"), QLatin1String(codec),
+                                        QStringLiteral("-ar"), QStringLiteral("8000")},
+                                       {},
+                                       0.1});
         // Only the head of a file matters to the reader.
         QFile file(path);
         if (file.open(QIODevice::ReadWrite))
@@ -51,14 +58,16 @@ void writeWaveSeeds(const QString &folder)
 // The cue sheets name disc.bin, which the fuzz target provides.
 void writeCueSeeds(const QString &folder)
 {
-    const testmedia::CdImage disc = testmedia::writeCdImage(folder, QStringLiteral("disc"), {75, 150, 40});
+    const testmedia::CdImage disc
+        = testmedia::writeCdImage(folder, QStringLiteral("disc"), {75, 150, 40});
     QFile::remove(disc.binPath);
-    testmedia::writeBytes(folder, QStringLiteral("mixed.cue"),
-                          "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
-                          "  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 00 00:01:00\n    INDEX 01 00:02:00\n");
+    testmedia::writeBytes(
+        folder, QStringLiteral("mixed.cue"),
+        "FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+        "  TRACK 02 AUDIO\n    PREGAP 00:02:00\n    INDEX 00 00:01:00\n    INDEX 01 00:02:00\n");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

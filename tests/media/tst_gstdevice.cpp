@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr int kBufferMs = 10;        // one buffer of slack for a length
-constexpr int kPatienceMs = 10000;   // the most any wait below may take
+constexpr int kBufferMs = 10;  // one buffer of slack for a length
+constexpr int kPatienceMs = 10000;  // the most any wait below may take
 
 struct Medium
 {
@@ -59,8 +59,7 @@ QList<int> codesOf(const QSignalSpy &spy)
 struct Player
 {
     explicit Player(const mci::GstDevice::Options &options)
-        : control(std::make_unique<mci::GstDevice>(options)),
-          done(&control, &MMControl::Done),
+        : control(std::make_unique<mci::GstDevice>(options)), done(&control, &MMControl::Done),
           ended(&control.device(), &mci::MciDevice::playEnded)
     {
     }
@@ -82,7 +81,7 @@ struct Player
     QSignalSpy ended;
 };
 
-} // namespace
+}  // namespace
 
 class TestGstDevice : public QObject
 {
@@ -145,8 +144,9 @@ void TestGstDevice::initTestCase()
     using testmedia::WavFormat;
 
     const auto addWav = [&](const QString &name, int ms, WavFormat format) {
-        m_media[name] = medium(QStringLiteral("WAVEAUDIO"),
-                               testmedia::writeWav(dir, name + QStringLiteral(".wav"), ms, format), ms);
+        m_media[name]
+            = medium(QStringLiteral("WAVEAUDIO"),
+                     testmedia::writeWav(dir, name + QStringLiteral(".wav"), ms, format), ms);
     };
     addWav(QStringLiteral("wav 16-bit stereo 44.1 kHz"), 500, {44100, 16, 2});
     addWav(QStringLiteral("wav 8-bit mono 8 kHz"), 400, {8000, 8, 1});
@@ -154,29 +154,42 @@ void TestGstDevice::initTestCase()
     addWav(QStringLiteral("wav 16-bit mono 22.05 kHz"), 350, {22050, 16, 1});
     // The header announces 600 ms; 250 ms and half a frame are there.
     const qint64 cutAt = 44 + 44100 + 1;
-    m_media[QStringLiteral("wav cut inside its samples")] =
-        medium(QStringLiteral("WAVEAUDIO"), testmedia::writeTruncatedWav(dir, QStringLiteral("cut.wav"), 600, cutAt),
-               testmedia::wavLengthMs(cutAt - 44));
+    m_media[QStringLiteral("wav cut inside its samples")]
+        = medium(QStringLiteral("WAVEAUDIO"),
+                 testmedia::writeTruncatedWav(dir, QStringLiteral("cut.wav"), 600, cutAt),
+                 testmedia::wavLengthMs(cutAt - 44));
 
     const auto addMidi = [&](const QString &name, const testmedia::MidiSong &song) {
-        const testmedia::MidiFile file = testmedia::writeMidi(dir, name + QStringLiteral(".mid"), song);
+        const testmedia::MidiFile file
+            = testmedia::writeMidi(dir, name + QStringLiteral(".mid"), song);
         m_media[name] = medium(QStringLiteral("SEQUENCER"), file.path, file.lengthMs);
     };
     // 300 ms a note, then 100 ms a note: 500 ms.
     addMidi(QStringLiteral("midi format 0, tempo change"),
-            {.format = 0, .notes = 3, .tempoUs = 600000, .tempoChangeAtNote = 1, .changedTempoUs = 200000});
+            {.format = 0,
+             .notes = 3,
+             .tempoUs = 600000,
+             .tempoChangeAtNote = 1,
+             .changedTempoUs = 200000});
     // 150 ms a note, then 125 ms a note: 550 ms.
     addMidi(QStringLiteral("midi format 1, tempo change"),
-            {.format = 1, .notes = 4, .tempoUs = 300000, .tempoChangeAtNote = 2, .changedTempoUs = 250000});
-    addMidi(QStringLiteral("midi format 1, one tempo"), {.format = 1, .notes = 3, .tempoUs = 400000});
+            {.format = 1,
+             .notes = 4,
+             .tempoUs = 300000,
+             .tempoChangeAtNote = 2,
+             .changedTempoUs = 250000});
+    addMidi(QStringLiteral("midi format 1, one tempo"),
+            {.format = 1, .notes = 3, .tempoUs = 400000});
 
-    m_media[QStringLiteral("avi")] =
-        medium(QStringLiteral("AVIVideo"), testmedia::writeAvi(dir, QStringLiteral("clip.avi"), 500), 500);
+    m_media[QStringLiteral("avi")] = medium(
+        QStringLiteral("AVIVideo"), testmedia::writeAvi(dir, QStringLiteral("clip.avi"), 500), 500);
 
     // 40 and 35 sectors: 533 ms and 466 ms, the disc 1000 ms.
     m_disc = testmedia::writeCdImage(dir, QStringLiteral("disc"), {40, 35});
-    m_media[QStringLiteral("cd track 2")] = medium(QStringLiteral("CDAudio"), QString(), m_disc.lengthMs(), 2);
-    m_media[QStringLiteral("cd track 1")] = medium(QStringLiteral("CDAudio"), QString(), m_disc.lengthMs(), 1);
+    m_media[QStringLiteral("cd track 2")]
+        = medium(QStringLiteral("CDAudio"), QString(), m_disc.lengthMs(), 2);
+    m_media[QStringLiteral("cd track 1")]
+        = medium(QStringLiteral("CDAudio"), QString(), m_disc.lengthMs(), 1);
 
     for (auto it = m_media.begin(); it != m_media.end(); ++it) {
         QVERIFY2(it->deviceType == u"CDAudio" || !it->path.isEmpty(), qPrintable(it.key()));
@@ -184,7 +197,8 @@ void TestGstDevice::initTestCase()
         it->endMs = it->track ? it->startMs + m_disc.trackLengthMs(it->track) : it->lengthMs;
     }
     QVERIFY(!m_disc.cuePath.isEmpty());
-    m_goodWav = medium(QStringLiteral("WAVEAUDIO"), testmedia::writeWav(dir, QStringLiteral("good.wav"), 300), 300);
+    m_goodWav = medium(QStringLiteral("WAVEAUDIO"),
+                       testmedia::writeWav(dir, QStringLiteral("good.wav"), 300), 300);
     m_goodWav.endMs = 300;
 }
 
@@ -205,16 +219,18 @@ void TestGstDevice::openGivesTheTrueLength()
     player.open(m);
     QCOMPARE(player.control.error(), 0);
     QCOMPARE(player.control.mode(), int(mci::ModeStopped));
-    QVERIFY2(qAbs(player.control.length() - m.lengthMs) <= kBufferMs,
-             qPrintable(QStringLiteral("Length %1, expected %2").arg(player.control.length()).arg(m.lengthMs)));
+    QVERIFY2(
+        qAbs(player.control.length() - m.lengthMs) <= kBufferMs,
+        qPrintable(
+            QStringLiteral("Length %1, expected %2").arg(player.control.length()).arg(m.lengthMs)));
     QCOMPARE(player.control.position(), m.startMs);
 }
 
 void TestGstDevice::addPlayRows()
 {
     QTest::addColumn<QString>("medium");
-    for (const char *name : {"wav 16-bit stereo 44.1 kHz", "midi format 0, tempo change", "midi format 1, tempo change",
-                             "avi", "cd track 2"})
+    for (const char *name : {"wav 16-bit stereo 44.1 kHz", "midi format 0, tempo change",
+                             "midi format 1, tempo change", "avi", "cd track 2"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -250,15 +266,16 @@ void TestGstDevice::playRunsToTheEndOnce()
     QCOMPARE(player.control.mode(), int(mci::ModePlaying));
     QTRY_VERIFY_WITH_TIMEOUT(player.control.position() > m.startMs, kPatienceMs);
     const qint32 earlier = player.control.position();
-    QTRY_VERIFY_WITH_TIMEOUT(player.control.position() > earlier || !player.done.isEmpty(), kPatienceMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int>{mci::NotifySuccessful}, kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player.control.position() > earlier || !player.done.isEmpty(),
+                             kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int> {mci::NotifySuccessful}, kPatienceMs);
     QCOMPARE(player.control.mode(), int(mci::ModeStopped));
     QCOMPARE(player.control.position(), m.endMs);
 
     player.command("STOP");
     QCOMPARE(player.control.position(), m.startMs);
     playToEnd(player, m);
-    QCOMPARE(player.doneCodes(), (QList<int>{mci::NotifySuccessful, mci::NotifySuccessful}));
+    QCOMPARE(player.doneCodes(), (QList<int> {mci::NotifySuccessful, mci::NotifySuccessful}));
     QCOMPARE(player.ended.size(), 2);
 }
 
@@ -280,11 +297,11 @@ void TestGstDevice::stopDuringPlayAborts()
     QCOMPARE(player.control.error(), 0);
     QCOMPARE(player.control.mode(), int(mci::ModeStopped));
     QCOMPARE(player.control.position(), m.startMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int>{mci::NotifyAborted}, kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int> {mci::NotifyAborted}, kPatienceMs);
 
     // The stopped play reports nothing more: the next one ends by itself, once.
     playToEnd(player, m);
-    QCOMPARE(player.doneCodes(), (QList<int>{mci::NotifyAborted, mci::NotifySuccessful}));
+    QCOMPARE(player.doneCodes(), (QList<int> {mci::NotifyAborted, mci::NotifySuccessful}));
     QCOMPARE(player.ended.size(), 1);
 }
 
@@ -311,7 +328,8 @@ void TestGstDevice::pauseThenPlaySupersedesThePlay()
     player.command("PLAY");  // resumes where it paused
     QCOMPARE(player.control.mode(), int(mci::ModePlaying));
     QVERIFY(player.control.position() >= pausedAt);
-    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), (QList<int>{mci::NotifySuperseded, mci::NotifySuccessful}),
+    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(),
+                              (QList<int> {mci::NotifySuperseded, mci::NotifySuccessful}),
                               kPatienceMs);
 }
 
@@ -328,7 +346,7 @@ void TestGstDevice::openDuringPlayAbortsThePlay()
     QCOMPARE(player.control.error(), 0);
     QCOMPARE(player.control.mode(), int(mci::ModeStopped));
     QVERIFY(qAbs(player.control.length() - midi.lengthMs) <= kBufferMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int>{mci::NotifyAborted}, kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int> {mci::NotifyAborted}, kPatienceMs);
 
     playToEnd(player, midi);
     QCOMPARE(player.ended.size(), 1);
@@ -351,7 +369,8 @@ void TestGstDevice::cdTracksShareTheDiscTimeScale()
     player.control.setTrack(2);
     QCOMPARE(player.control.error(), 0);
     QCOMPARE(player.control.trackPosition(), firstLength);
-    QCOMPARE(player.control.trackPosition() + player.control.trackLength(), player.control.length());
+    QCOMPARE(player.control.trackPosition() + player.control.trackLength(),
+             player.control.length());
 
     player.control.setTrack(3);
     QCOMPARE(player.control.error(), int(mci::ErrBadTrack));
@@ -370,7 +389,7 @@ void TestGstDevice::cdPlaysTheChosenTrack()
     QCOMPARE(player.control.error(), 0);
     QVERIFY(player.control.position() >= secondStart);
     QTRY_VERIFY_WITH_TIMEOUT(player.control.position() > secondStart, kPatienceMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int>{mci::NotifySuccessful}, kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int> {mci::NotifySuccessful}, kPatienceMs);
     QCOMPARE(player.control.position(), m_disc.lengthMs());
 
     player.control.setTrack(1);
@@ -396,7 +415,8 @@ void TestGstDevice::cdPlaysTheChosenTrack()
 void TestGstDevice::cdDataLostWhilePlayingFailsThePlay()
 {
     QTemporaryDir dir;
-    const testmedia::CdImage disc = testmedia::writeCdImage(dir.path(), QStringLiteral("fading"), {40, 200});
+    const testmedia::CdImage disc
+        = testmedia::writeCdImage(dir.path(), QStringLiteral("fading"), {40, 200});
     mci::GstDevice::Options settings = options();
     settings.cdDevice = disc.cuePath;
     Player player(settings);
@@ -406,7 +426,7 @@ void TestGstDevice::cdDataLostWhilePlayingFailsThePlay()
 
     player.command("PLAY");
     QCOMPARE(player.control.error(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int>{mci::NotifyFailure}, kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(), QList<int> {mci::NotifyFailure}, kPatienceMs);
     QCOMPARE(player.control.error(), int(mci::ErrStream));
     QCOMPARE(player.control.mode(), int(mci::ModeStopped));
     QCOMPARE(player.ended.size(), 0);
@@ -425,7 +445,7 @@ QWidget *windowTitled(const QString &title)
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 void TestGstDevice::videoWindowLivesWithTheMedium()
 {
@@ -547,45 +567,53 @@ void TestGstDevice::badMediaFailCleanly_data()
     const QByteArray midi = testmedia::midiBytes({});
     const QString wave = QStringLiteral("WAVEAUDIO");
 
-    QTest::newRow("missing file") << wave << folder.filePath(QStringLiteral("nothing.wav")) << QString()
-                                  << int(mci::ErrFileNotFound);
+    QTest::newRow("missing file") << wave << folder.filePath(QStringLiteral("nothing.wav"))
+                                  << QString() << int(mci::ErrFileNotFound);
     QTest::newRow("a folder") << wave << dir << QString() << int(mci::ErrFileNotFound);
     QTest::newRow("no file name") << wave << QString() << QString() << int(mci::ErrFileNotFound);
-    QTest::newRow("zero-byte wav") << wave << testmedia::writeBytes(dir, QStringLiteral("empty.wav"), {})
-                                   << QString() << int(mci::ErrCannotOpen);
+    QTest::newRow("zero-byte wav")
+        << wave << testmedia::writeBytes(dir, QStringLiteral("empty.wav"), {}) << QString()
+        << int(mci::ErrCannotOpen);
     QTest::newRow("wav header cut short")
-        << wave << testmedia::writeTruncatedWav(dir, QStringLiteral("header40.wav"), 300, 40) << QString()
-        << int(mci::ErrCannotOpen);
+        << wave << testmedia::writeTruncatedWav(dir, QStringLiteral("header40.wav"), 300, 40)
+        << QString() << int(mci::ErrCannotOpen);
     QTest::newRow("wav header with no samples")
-        << wave << testmedia::writeTruncatedWav(dir, QStringLiteral("header44.wav"), 300, 44) << QString()
-        << int(mci::ErrCannotOpen);
+        << wave << testmedia::writeTruncatedWav(dir, QStringLiteral("header44.wav"), 300, 44)
+        << QString() << int(mci::ErrCannotOpen);
     QTest::newRow("wav with a nonsense header")
-        << wave << testmedia::writeWavWithBadHeader(dir, QStringLiteral("nonsense.wav")) << QString()
+        << wave << testmedia::writeWavWithBadHeader(dir, QStringLiteral("nonsense.wav"))
+        << QString() << int(mci::ErrCannotOpen);
+    QTest::newRow("random bytes as wav")
+        << wave << testmedia::writeRandomBytes(dir, QStringLiteral("random.wav"), 4096) << QString()
         << int(mci::ErrCannotOpen);
-    QTest::newRow("random bytes as wav") << wave << testmedia::writeRandomBytes(dir, QStringLiteral("random.wav"), 4096)
-                                         << QString() << int(mci::ErrCannotOpen);
     QTest::newRow("random bytes as midi")
-        << QStringLiteral("SEQUENCER") << testmedia::writeRandomBytes(dir, QStringLiteral("random.mid"), 4096)
-        << QString() << int(mci::ErrBadMidi);
+        << QStringLiteral("SEQUENCER")
+        << testmedia::writeRandomBytes(dir, QStringLiteral("random.mid"), 4096) << QString()
+        << int(mci::ErrBadMidi);
     QTest::newRow("midi cut inside a track")
-        << QStringLiteral("SEQUENCER") << testmedia::writeBytes(dir, QStringLiteral("cut.mid"), midi.left(midi.size() - 5))
+        << QStringLiteral("SEQUENCER")
+        << testmedia::writeBytes(dir, QStringLiteral("cut.mid"), midi.left(midi.size() - 5))
         << QString() << int(mci::ErrBadMidi);
     QTest::newRow("random bytes as avi")
-        << QStringLiteral("AVIVideo") << testmedia::writeRandomBytes(dir, QStringLiteral("random.avi"), 8192, 7)
-        << QString() << int(mci::ErrCannotOpen);
+        << QStringLiteral("AVIVideo")
+        << testmedia::writeRandomBytes(dir, QStringLiteral("random.avi"), 8192, 7) << QString()
+        << int(mci::ErrCannotOpen);
     QTest::newRow("pipeline text as a path")
-        << wave << QStringLiteral("x.wav ! filesink location=%1").arg(folder.filePath(QStringLiteral("y")))
+        << wave
+        << QStringLiteral("x.wav ! filesink location=%1").arg(folder.filePath(QStringLiteral("y")))
         << QString() << int(mci::ErrFileNotFound);
-    QTest::newRow("address as a path") << wave << QStringLiteral("http://127.0.0.1/x.wav") << QString()
-                                       << int(mci::ErrFileNotFound);
-    QTest::newRow("unknown device type") << QStringLiteral("MPEGVideo") << m_goodWav.path << QString()
-                                         << int(mci::ErrUnknownDeviceType);
+    QTest::newRow("address as a path") << wave << QStringLiteral("http://127.0.0.1/x.wav")
+                                       << QString() << int(mci::ErrFileNotFound);
+    QTest::newRow("unknown device type") << QStringLiteral("MPEGVideo") << m_goodWav.path
+                                         << QString() << int(mci::ErrUnknownDeviceType);
     QTest::newRow("no cd drive") << QStringLiteral("CDAudio") << QString()
-                                 << folder.filePath(QStringLiteral("no-drive")) << int(mci::ErrNoCdDrive);
+                                 << folder.filePath(QStringLiteral("no-drive"))
+                                 << int(mci::ErrNoCdDrive);
     QTest::newRow("cd image without its data")
         << QStringLiteral("CDAudio") << QString()
-        << testmedia::writeBytes(dir, QStringLiteral("lost.cue"),
-                                 "FILE \"lost.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n")
+        << testmedia::writeBytes(
+               dir, QStringLiteral("lost.cue"),
+               "FILE \"lost.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n")
         << int(mci::ErrNoCdDrive);
     // Track starts that do not increase would give negative track lengths.
     const std::pair<const char *, const char *> startsNotIncreasing[] = {
@@ -593,9 +621,11 @@ void TestGstDevice::badMediaFailCleanly_data()
         {"together", "00:00:30"},
     };
     for (const auto &[name, secondStart] : startsNotIncreasing) {
-        const QByteArray cue = QByteArrayLiteral("FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:30\n"
-                                                 "  TRACK 02 AUDIO\n    INDEX 01 ")
-                               + secondStart + '\n';
+        const QByteArray cue
+            = QByteArrayLiteral(
+                  "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:30\n"
+                  "  TRACK 02 AUDIO\n    INDEX 01 ")
+            + secondStart + '\n';
         QTest::addRow("cd table, track starts %s", name)
             << QStringLiteral("CDAudio") << QString()
             << testmedia::writeBytes(dir, QString::fromLatin1(name) + QStringLiteral(".cue"), cue)
@@ -606,9 +636,11 @@ void TestGstDevice::badMediaFailCleanly_data()
     testmedia::writeBytes(dir, QStringLiteral("fuzzed.bin"), QByteArray(2352 * 75 * 4, '\0'));
     QTest::newRow("cd table, garbled index")
         << QStringLiteral("CDAudio") << QString()
-        << testmedia::writeBytes(dir, QStringLiteral("fuzzed.cue"),
-                                 "FILE \"fuzzed.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                 "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n  TRACK 03 AUDIO\n    INDEX 0\xb1 00:03:00\n")
+        << testmedia::writeBytes(
+               dir, QStringLiteral("fuzzed.cue"),
+               "FILE \"fuzzed.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+               "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n  TRACK 03 AUDIO\n    INDEX 0\xb1 "
+               "00:03:00\n")
         << int(mci::ErrNoCdDrive);
 }
 
@@ -632,7 +664,7 @@ void TestGstDevice::badMediaFailCleanly()
     player.open(m_goodWav);
     QCOMPARE(player.control.error(), 0);
     playToEnd(player, m_goodWav);
-    QCOMPARE(player.doneCodes(), QList<int>{mci::NotifySuccessful});
+    QCOMPARE(player.doneCodes(), QList<int> {mci::NotifySuccessful});
 }
 
 void TestGstDevice::oddFileNamesAreLocalFiles_data()
@@ -645,13 +677,15 @@ void TestGstDevice::oddFileNamesAreLocalFiles_data()
     qint64 midiUs = 0;
     const QByteArray midi = testmedia::midiBytes({}, &midiUs);
     const QString wave = QStringLiteral("WAVEAUDIO");
-    QTest::newRow("quotes and spaces") << wave << QStringLiteral("it's a \"song\" .wav") << wav << 300;
+    QTest::newRow("quotes and spaces")
+        << wave << QStringLiteral("it's a \"song\" .wav") << wav << 300;
     QTest::newRow("japanese") << wave << QStringLiteral("夜の曲 ＃１.wav") << wav << 300;
     QTest::newRow("newline") << wave << QStringLiteral("two\nlines.wav") << wav << 300;
-    QTest::newRow("pipeline text") << wave << QStringLiteral("a.wav ! filesink location=y.wav") << wav << 300;
+    QTest::newRow("pipeline text")
+        << wave << QStringLiteral("a.wav ! filesink location=y.wav") << wav << 300;
     QTest::newRow("uri text") << wave << QStringLiteral("file:x.wav") << wav << 300;
-    QTest::newRow("midi, japanese") << QStringLiteral("SEQUENCER") << QStringLiteral("曲 'a'.mid") << midi
-                                    << int((midiUs + 500) / 1000);
+    QTest::newRow("midi, japanese") << QStringLiteral("SEQUENCER") << QStringLiteral("曲 'a'.mid")
+                                    << midi << int((midiUs + 500) / 1000);
 }
 
 void TestGstDevice::oddFileNamesAreLocalFiles()
@@ -667,14 +701,15 @@ void TestGstDevice::oddFileNamesAreLocalFiles()
     player.open(deviceType, path);
     QCOMPARE(player.control.error(), 0);
     QVERIFY(qAbs(player.control.length() - lengthMs) <= kBufferMs);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {name});
 }
 
 void TestGstDevice::unusableSoundfontFallsBackToTheDefault_data()
 {
     QTest::addColumn<QString>("soundfont");
     QTest::newRow("no such file") << QDir(m_dir.path()).filePath(QStringLiteral("none.sf2"));
-    QTest::newRow("not a soundfont") << testmedia::writeRandomBytes(m_dir.path(), QStringLiteral("noise.sf2"), 4096);
+    QTest::newRow("not a soundfont")
+        << testmedia::writeRandomBytes(m_dir.path(), QStringLiteral("noise.sf2"), 4096);
 }
 
 // A soundfont in the settings that cannot be used is named once on stderr,
@@ -684,10 +719,11 @@ void TestGstDevice::unusableSoundfontFallsBackToTheDefault()
     QFETCH(QString, soundfont);
     mci::GstDevice::Options settings = options();
     settings.soundfont = soundfont;
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("^ZORVIPlayer: the soundfont ")
-                                            + QRegularExpression::escape(soundfont)
-                                            + QStringLiteral(" cannot be used \\(.+\\); MIDI plays with .+default-GM\\.sf2$")));
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(
+            QStringLiteral("^ZORVIPlayer: the soundfont ") + QRegularExpression::escape(soundfont)
+            + QStringLiteral(" cannot be used \\(.+\\); MIDI plays with .+default-GM\\.sf2$")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("soundfont")));  // any second line
     for (int open = 0; open < 2; ++open) {  // the second open neither warns again nor fails
         Player player(settings);

@@ -4,8 +4,8 @@
 // where PulseAudio cannot start.
 
 #include "media/gst/gstreamerdevice.h"
-#include "media/mcierrors.h"
 #include "media/gst/soundoutput.h"
+#include "media/mcierrors.h"
 #include "tests/fixtures/soundserver.h"
 #include "tests/fixtures/testmedia.h"
 
@@ -29,7 +29,7 @@ struct Entry
     int lengthMs;
 };
 
-} // namespace
+}  // namespace
 
 class TestHeardSound : public QObject
 {
@@ -63,8 +63,8 @@ void TestHeardSound::initTestCase()
     QVERIFY(m_dir.isValid());
     mci::GstDevice::preloadSoundfont(mci::GstDevice::Options().soundfont);
     const QString dir = m_dir.path();
-    const testmedia::MidiFile midi =
-        testmedia::writeMidi(dir, QStringLiteral("organ.mid"), {.notes = 1, .noteTicks = 480, .program = 19});
+    const testmedia::MidiFile midi = testmedia::writeMidi(
+        dir, QStringLiteral("organ.mid"), {.notes = 1, .noteTicks = 480, .program = 19});
     m_entries = {{"WAVEAUDIO", testmedia::writeWav(dir, QStringLiteral("tone.wav"), 500), 500},
                  {"SEQUENCER", midi.path, midi.lengthMs},
                  {"AVIVideo", testmedia::writeAvi(dir, QStringLiteral("clip.avi"), 500), 500}};
@@ -93,7 +93,8 @@ void TestHeardSound::everyEntryIsHeard()
     QSignalSpy ended(device.get(), &mci::MciDevice::playEnded);
     std::vector<qint64> starts;
     for (const Entry &entry : m_entries) {
-        QCOMPARE(device->open(QString::fromLatin1(entry.deviceType), entry.path), int(mci::NoError));
+        QCOMPARE(device->open(QString::fromLatin1(entry.deviceType), entry.path),
+                 int(mci::NoError));
         starts.push_back(m_recording.size());
         QCOMPARE(device->play(), int(mci::NoError));
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), int(starts.size()), kPatienceMs);
@@ -154,7 +155,8 @@ void TestHeardSound::pauseSilencesAndPlayResumes()
     const qint64 pausedAt = m_recording.size();
     waitForRecording(pausedAt + 700 * kPerMs);
     std::vector<float> heard = m_recording.samples(0, pausedAt + 700 * kPerMs);
-    QCOMPARE(testmedia::lastLoud(heard, pausedAt + 300 * kPerMs, qint64(heard.size()), kLoud), qint64(-1));
+    QCOMPARE(testmedia::lastLoud(heard, pausedAt + 300 * kPerMs, qint64(heard.size()), kLoud),
+             qint64(-1));
     const std::shared_ptr<mci::gst::SoundOutput> output = mci::gst::SoundOutput::shared(false);
     if (untilStandby)
         QTRY_VERIFY_WITH_TIMEOUT(output->inStandby(), kPatienceMs);
@@ -169,7 +171,8 @@ void TestHeardSound::pauseSilencesAndPlayResumes()
     int loudMs = 0;
     for (qint64 ms = resumedAt; ms + kPerMs <= qint64(heard.size()); ms += kPerMs)
         loudMs += testmedia::firstLoud(heard, ms, ms + kPerMs, kLoud) >= 0 ? 1 : 0;
-    QVERIFY2(loudMs >= restMs * 3 / 4, qPrintable(QStringLiteral("%1 ms loud of %2 ms").arg(loudMs).arg(restMs)));
+    QVERIFY2(loudMs >= restMs * 3 / 4,
+             qPrintable(QStringLiteral("%1 ms loud of %2 ms").arg(loudMs).arg(restMs)));
 }
 
 QTEST_MAIN(TestHeardSound)

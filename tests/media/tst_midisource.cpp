@@ -45,7 +45,8 @@ public:
 
     // Up to `maxFrames` frames, or to the end of the stream; the samples
     // themselves into *samplesOut if given.
-    Rendered pull(qint64 maxFrames = std::numeric_limits<qint64>::max(), QByteArray *samplesOut = nullptr)
+    Rendered pull(qint64 maxFrames = std::numeric_limits<qint64>::max(),
+                  QByteArray *samplesOut = nullptr)
     {
         Rendered result;
         double sumOfSquares = 0;
@@ -86,7 +87,7 @@ qint64 framesFor(qint64 lengthUs)
     return (lengthUs * 44100 + 500000) / 1000000;
 }
 
-} // namespace
+}  // namespace
 
 class TestMidiSource : public QObject
 {
@@ -122,7 +123,8 @@ void TestMidiSource::rendersTheWholeSequence()
     QFETCH(int, format);
     QFETCH(int, tempoChangeAtNote);
     qint64 lengthUs = 0;
-    const QByteArray smf = testmedia::midiBytes({.format = format, .tempoChangeAtNote = tempoChangeAtNote}, &lengthUs);
+    const QByteArray smf = testmedia::midiBytes(
+        {.format = format, .tempoChangeAtNote = tempoChangeAtNote}, &lengthUs);
     QCOMPARE(readSmf(smf)->lengthUs, lengthUs);
     soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
     QVERIFY(borrowed.lease);
@@ -157,7 +159,7 @@ void TestMidiSource::rewindStartsTheSequenceAgain()
 // on, kept in memory from the open as the device keeps it.
 void TestMidiSource::programChangeMidwayPlaysTheNewSound()
 {
-    const testmedia::MidiSong plain{.notes = 4};
+    const testmedia::MidiSong plain {.notes = 4};
     testmedia::MidiSong changed = plain;
     changed.programChangeAtNote = 2;
     changed.changedProgram = 40;  // violin after two piano notes

@@ -34,7 +34,8 @@ QWidget *visibleWindowTitled(const QString &title)
 
 bool isMostly(QRgb pixel, int (*channel)(QRgb))
 {
-    return channel(pixel) > 150 && qRed(pixel) + qGreen(pixel) + qBlue(pixel) - channel(pixel) < 150;
+    return channel(pixel) > 150
+        && qRed(pixel) + qGreen(pixel) + qBlue(pixel) - channel(pixel) < 150;
 }
 
 struct Kind
@@ -54,7 +55,7 @@ QStringList args(std::initializer_list<const char *> words)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TestRealWorld : public QObject
 {
@@ -101,23 +102,35 @@ void TestRealWorld::everyKindPlaysToItsEnd_data()
         {"WAV MS ADPCM", "msadpcm.wav", args({"-c:a", "adpcm_ms", "-ac", "2"}), {}},
         {"WAV MP3", "mp3.wav", args({"-c:a", "libmp3lame"}), {}},
         {"WAV A-law 8 kHz", "alaw.wav", args({"-c:a", "pcm_alaw", "-ar", "8000", "-ac", "1"}), {}},
-        {"WAV mu-law 8 kHz", "mulaw.wav", args({"-c:a", "pcm_mulaw", "-ar", "8000", "-ac", "1"}), {}},
+        {"WAV mu-law 8 kHz",
+         "mulaw.wav",
+         args({"-c:a", "pcm_mulaw", "-ar", "8000", "-ac", "1"}),
+         {}},
         // A whole number of GSM blocks (40 ms each) in an even-sized chunk.
-        {"WAV GSM 6.10", "gsm.wav", args({"-c:a", "libgsm_ms", "-ar", "8000", "-ac", "1"}), {}, 0.64},
+        {"WAV GSM 6.10",
+         "gsm.wav",
+         args({"-c:a", "libgsm_ms", "-ar", "8000", "-ac", "1"}),
+         {},
+         0.64},
         {"AVI Cinepak, PCM", "cinepak.avi", pcm, args({"-c:v", "cinepak"})},
-        {"AVI MS Video 1, MS ADPCM", "msvideo1.avi", args({"-c:a", "adpcm_ms"}), args({"-c:v", "msvideo1"})},
+        {"AVI MS Video 1, MS ADPCM", "msvideo1.avi", args({"-c:a", "adpcm_ms"}),
+         args({"-c:v", "msvideo1"})},
         {"AVI DivX 3, MP3", "divx3.avi", args({"-c:a", "libmp3lame"}), args({"-c:v", "msmpeg4"})},
-        {"AVI Xvid, AAC", "xvid.avi", args({"-c:a", "aac"}), args({"-c:v", "mpeg4", "-vtag", "XVID"})},
-        {"AVI MJPEG, IMA ADPCM", "mjpeg.avi", args({"-c:a", "adpcm_ima_wav"}), args({"-c:v", "mjpeg"})},
+        {"AVI Xvid, AAC", "xvid.avi", args({"-c:a", "aac"}),
+         args({"-c:v", "mpeg4", "-vtag", "XVID"})},
+        {"AVI MJPEG, IMA ADPCM", "mjpeg.avi", args({"-c:a", "adpcm_ima_wav"}),
+         args({"-c:v", "mjpeg"})},
         {"AVI H.264, PCM", "h264.avi", pcm, args({"-c:v", "libx264", "-pix_fmt", "yuv420p"})},
-        {"AVI raw RGB (bottom-up DIB), PCM", "rgb.avi", pcm, args({"-c:v", "rawvideo", "-pix_fmt", "bgr24"})},
+        {"AVI raw RGB (bottom-up DIB), PCM", "rgb.avi", pcm,
+         args({"-c:v", "rawvideo", "-pix_fmt", "bgr24"})},
         {"AVI raw YUV, PCM", "yuv.avi", pcm, args({"-c:v", "rawvideo", "-pix_fmt", "yuv420p"})},
         {"AVI without sound", "silent.avi", {}, args({"-c:v", "mjpeg"})},
         {"AVI without picture", "nopicture.avi", pcm, {}},
     };
     for (const Kind &kind : kinds) {
         const QString name = QString::fromLatin1(kind.file);
-        const QString path = testmedia::writeEncoded(dir, name, {kind.audio, kind.video, kind.seconds});
+        const QString path
+            = testmedia::writeEncoded(dir, name, {kind.audio, kind.video, kind.seconds});
         QVERIFY2(!path.isEmpty(), "ffmpeg (Debian's package) must be installed");
         const bool avi = name.endsWith(QLatin1String(".avi"));
         QTest::newRow(kind.row) << QStringLiteral("%1").arg(avi ? "AVIVideo" : "WAVEAUDIO") << path
@@ -127,8 +140,8 @@ void TestRealWorld::everyKindPlaysToItsEnd_data()
     }
     const QByteArray rmid = testmedia::rmidBytes(testmedia::midiBytes({}));
     QTest::newRow("MIDI in a RIFF RMID wrapper")
-        << QStringLiteral("SEQUENCER") << testmedia::writeBytes(dir, QStringLiteral("wrapped.mid"), rmid) << true
-        << QSize() << 0;
+        << QStringLiteral("SEQUENCER")
+        << testmedia::writeBytes(dir, QStringLiteral("wrapped.mid"), rmid) << true << QSize() << 0;
 }
 
 // Sound reaches the sink (a fakesink that keeps time), the play lasts the
@@ -153,7 +166,8 @@ void TestRealWorld::everyKindPlaysToItsEnd()
     control.setCommand(QStringLiteral("OPEN"));
     QCOMPARE(control.error(), 0);
     if (lengthMs != 0)
-        QVERIFY2(qAbs(control.length() - lengthMs) <= kSlackMs, qPrintable(QString::number(control.length())));
+        QVERIFY2(qAbs(control.length() - lengthMs) <= kSlackMs,
+                 qPrintable(QString::number(control.length())));
 
     QElapsedTimer played;
     played.start();
@@ -162,7 +176,8 @@ void TestRealWorld::everyKindPlaysToItsEnd()
     QVERIFY(done.wait(kPatienceMs));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.at(0).at(0).toInt(), 1);
-    QVERIFY2(played.elapsed() >= control.length() - kSlackMs, qPrintable(QString::number(played.elapsed())));
+    QVERIFY2(played.elapsed() >= control.length() - kSlackMs,
+             qPrintable(QString::number(played.elapsed())));
     QCOMPARE(bool(heard), sound);
 
     QWidget *window = visibleWindowTitled(QFileInfo(path).fileName());
@@ -171,8 +186,10 @@ void TestRealWorld::everyKindPlaysToItsEnd()
         return;
     QCOMPARE(window->size(), picture);
     const QImage shown = window->grab().toImage();
-    QVERIFY2(isMostly(shown.pixel(picture.width() / 2, picture.height() / 4), qRed), "the top is not red");
-    QVERIFY2(isMostly(shown.pixel(picture.width() / 2, picture.height() * 3 / 4), qBlue), "the bottom is not blue");
+    QVERIFY2(isMostly(shown.pixel(picture.width() / 2, picture.height() / 4), qRed),
+             "the top is not red");
+    QVERIFY2(isMostly(shown.pixel(picture.width() / 2, picture.height() * 3 / 4), qBlue),
+             "the bottom is not blue");
 }
 
 void TestRealWorld::undecodableStreamFailsTheOpen_data()
@@ -185,23 +202,25 @@ void TestRealWorld::undecodableStreamFailsTheOpen_data()
 
     // The format tag of the stream's "strf" chunk (after its "strh" of the
     // given type) becomes one that no decoder knows.
-    const auto withUnknownCodec = [&](const char *name, const char *streamType, const QByteArray &tag) {
-        QFile file(testmedia::writeEncoded(dir, QString::fromLatin1(name), {pcm, mjpeg}));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QByteArray bytes = file.readAll();
-        const qsizetype format = bytes.indexOf("strf", bytes.indexOf(streamType)) + 8;
-        QVERIFY(format > 8);
-        bytes.replace(format + (tag.size() == 4 ? 16 : 0), tag.size(), tag);
-        QTest::newRow(name) << QStringLiteral("AVIVideo")
-                            << testmedia::writeBytes(dir, QString::fromLatin1(name), bytes);
-    };
+    const auto withUnknownCodec
+        = [&](const char *name, const char *streamType, const QByteArray &tag) {
+              QFile file(testmedia::writeEncoded(dir, QString::fromLatin1(name), {pcm, mjpeg}));
+              QVERIFY(file.open(QIODevice::ReadOnly));
+              QByteArray bytes = file.readAll();
+              const qsizetype format = bytes.indexOf("strf", bytes.indexOf(streamType)) + 8;
+              QVERIFY(format > 8);
+              bytes.replace(format + (tag.size() == 4 ? 16 : 0), tag.size(), tag);
+              QTest::newRow(name) << QStringLiteral("AVIVideo")
+                                  << testmedia::writeBytes(dir, QString::fromLatin1(name), bytes);
+          };
     withUnknownCodec("unknown-sound.avi", "auds", QByteArray("\x34\x12", 2));
     withUnknownCodec("unknown-picture.avi", "vids", QByteArray("QQQQ"));
 
     const QByteArray wav = testmedia::wavBytes(300);
     QTest::newRow("WAV with an unknown format tag")
         << QStringLiteral("WAVEAUDIO")
-        << testmedia::writeBytes(dir, QStringLiteral("tag.wav"), QByteArray(wav).replace(20, 2, "\x34\x12"));
+        << testmedia::writeBytes(dir, QStringLiteral("tag.wav"),
+                                 QByteArray(wav).replace(20, 2, "\x34\x12"));
 }
 
 // A stream that no installed decoder reads fails the open: the medium is
@@ -226,15 +245,19 @@ void TestRealWorld::contentNeverOpensTheNetwork_data()
 
     QTest::newRow("HLS playlist named .AVI")
         << QStringLiteral("AVIVideo") << QStringLiteral("clip.avi")
-        << QByteArray("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
-                      "#EXTINF:10.0,\n%1/segment0.ts\n#EXT-X-ENDLIST\n");
+        << QByteArray(
+               "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXT-X-MEDIA-SEQUENCE:0\n"
+               "#EXTINF:10.0,\n%1/segment0.ts\n#EXT-X-ENDLIST\n");
     QTest::newRow("DASH manifest named .AVI")
         << QStringLiteral("AVIVideo") << QStringLiteral("dash.avi")
-        << QByteArray("<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
-                      "mediaPresentationDuration=\"PT10S\" minBufferTime=\"PT1S\" "
-                      "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><Period><AdaptationSet "
-                      "mimeType=\"audio/mp4\"><Representation id=\"a\" bandwidth=\"64000\" codecs=\"mp4a.40.2\">"
-                      "<BaseURL>%1/audio.mp4</BaseURL></Representation></AdaptationSet></Period></MPD>\n");
+        << QByteArray(
+               "<?xml version=\"1.0\"?>\n<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" "
+               "type=\"static\" "
+               "mediaPresentationDuration=\"PT10S\" minBufferTime=\"PT1S\" "
+               "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\"><Period><AdaptationSet "
+               "mimeType=\"audio/mp4\"><Representation id=\"a\" bandwidth=\"64000\" "
+               "codecs=\"mp4a.40.2\">"
+               "<BaseURL>%1/audio.mp4</BaseURL></Representation></AdaptationSet></Period></MPD>\n");
     QTest::newRow("HLS playlist named .WAV")
         << QStringLiteral("WAVEAUDIO") << QStringLiteral("clip.wav")
         << QByteArray("#EXTM3U\n#EXTINF:10.0,\n%1/segment0.ts\n#EXT-X-ENDLIST\n");

@@ -36,8 +36,9 @@ QByteArray bigEndian(quint32 value, int size)
 
 QByteArray header(int format, int tracks, int division, int length = 6)
 {
-    return "MThd" + bigEndian(quint32(length), 4) + bigEndian(quint32(format), 2) + bigEndian(quint32(tracks), 2)
-        + bigEndian(quint32(division), 2) + QByteArray(length - 6, '\0');
+    return "MThd" + bigEndian(quint32(length), 4) + bigEndian(quint32(format), 2)
+        + bigEndian(quint32(tracks), 2) + bigEndian(quint32(division), 2)
+        + QByteArray(length - 6, '\0');
 }
 
 QByteArray riff(const QByteArray &form, const QByteArray &chunks, qint64 sizeOffset = 0)
@@ -47,7 +48,8 @@ QByteArray riff(const QByteArray &form, const QByteArray &chunks, qint64 sizeOff
 
 QByteArray riffChunk(const QByteArray &type, const QByteArray &body, qint64 sizeOffset = 0)
 {
-    return type + littleEndian(quint32(body.size() + sizeOffset), 4) + body + QByteArray(body.size() % 2, '\0');
+    return type + littleEndian(quint32(body.size() + sizeOffset), 4) + body
+        + QByteArray(body.size() % 2, '\0');
 }
 
 QByteArray track(const QByteArray &body)
@@ -61,7 +63,7 @@ const QByteArray kQuarterNote = bytes({0x00, 0x90, 60, 100, 0x60, 60, 0});
 const QByteArray kEndOfTrack = bytes({0x00, 0xff, 0x2f, 0x00});
 constexpr qint64 kQuarterUs = 500000;  // at the default tempo
 
-} // namespace
+}  // namespace
 
 class TestSmfReader : public QObject
 {
@@ -94,26 +96,28 @@ void TestSmfReader::lengthCountsEveryTempo_data()
     fixture("format 0", {.format = 0});
     fixture("format 0, tempo change", {.format = 0, .tempoChangeAtNote = 2});
     fixture("format 1", {.format = 1, .ticksPerQuarter = 96, .noteTicks = 50});
-    fixture("format 1, tempo change", {.format = 1, .notes = 7, .tempoUs = 812345, .tempoChangeAtNote = 3});
+    fixture("format 1, tempo change",
+            {.format = 1, .notes = 7, .tempoUs = 812345, .tempoChangeAtNote = 3});
 
     QTest::newRow("header longer than six bytes")
         << header(0, 1, 96, 8) + track(kQuarterNote + kEndOfTrack) << kQuarterUs;
-    QTest::newRow("foreign chunk between tracks")
-        << header(1, 2, 96) + track(kEndOfTrack) + "XFIH" + bigEndian(3, 4) + "abc" + track(kQuarterNote + kEndOfTrack)
-        << kQuarterUs;
+    QTest::newRow("foreign chunk between tracks") << header(1, 2, 96) + track(kEndOfTrack) + "XFIH"
+            + bigEndian(3, 4) + "abc"
+            + track(kQuarterNote + kEndOfTrack) << kQuarterUs;
     QTest::newRow("no end-of-track event") << header(0, 1, 96) + track(kQuarterNote) << kQuarterUs;
     QTest::newRow("padding after end of track")
         << header(0, 1, 96) + track(kQuarterNote + kEndOfTrack + bytes({0, 0, 0})) << kQuarterUs;
-    QTest::newRow("escaped system exclusive")
-        << header(0, 1, 96) + track(bytes({0x00, 0xf7, 0x02, 0xf3, 0x01}) + kQuarterNote + kEndOfTrack) << kQuarterUs;
+    QTest::newRow("escaped system exclusive") << header(0, 1, 96)
+            + track(bytes({0x00, 0xf7, 0x02, 0xf3, 0x01}) + kQuarterNote + kEndOfTrack)
+                                              << kQuarterUs;
     // Half a quarter at 500000, then half a quarter at 250000.
-    QTest::newRow("tempo change in the second track")
-        << header(1, 2, 96) + track(kEndOfTrack)
-               + track(bytes({0x00, 0x90, 60, 100, 0x30, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90, 0x30, 0x80, 60, 0})
-                       + kEndOfTrack)
-        << qint64(375000);
+    QTest::newRow("tempo change in the second track") << header(1, 2, 96) + track(kEndOfTrack)
+            + track(bytes({0x00, 0x90, 60, 100, 0x30, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90, 0x30,
+                           0x80, 60, 0})
+                    + kEndOfTrack) << qint64(375000);
     QTest::newRow("longest track decides")
-        << header(1, 2, 96) + track(kQuarterNote + bytes({0x60, 0xff, 0x2f, 0x00})) + track(kQuarterNote + kEndOfTrack)
+        << header(1, 2, 96) + track(kQuarterNote + bytes({0x60, 0xff, 0x2f, 0x00}))
+            + track(kQuarterNote + kEndOfTrack)
         << 2 * kQuarterUs;
 }
 
@@ -134,22 +138,21 @@ void TestSmfReader::programChangesNameTheirSounds_data()
     QTest::addColumn<Programs>("programs");
 
     QTest::newRow("fixture, program change in the middle")
-        << testmedia::midiBytes({.programChangeAtNote = 2, .changedProgram = 40}) << Programs{{0, 0}, {0, 40}};
-    QTest::newRow("none") << header(0, 1, 96) + track(kQuarterNote + kEndOfTrack) << Programs{};
-    QTest::newRow("bank select before the change, on its own channel")
-        << header(0, 1, 96)
-               + track(bytes({0x00, 0xb2, 0x00, 0x08, 0x00, 0xc2, 0x30, 0x00, 0xc3, 0x30}) + kEndOfTrack)
-        << Programs{{8, 48}, {0, 48}};
+        << testmedia::midiBytes({.programChangeAtNote = 2, .changedProgram = 40})
+        << Programs {{0, 0}, {0, 40}};
+    QTest::newRow("none") << header(0, 1, 96) + track(kQuarterNote + kEndOfTrack) << Programs {};
+    QTest::newRow("bank select before the change, on its own channel") << header(0, 1, 96)
+            + track(bytes({0x00, 0xb2, 0x00, 0x08, 0x00, 0xc2, 0x30, 0x00, 0xc3, 0x30})
+                    + kEndOfTrack) << Programs {{8, 48}, {0, 48}};
     QTest::newRow("drum channel 10 is bank 128")
         << header(0, 1, 96) + track(bytes({0x00, 0xb9, 0x00, 0x05, 0x00, 0xc9, 0x19}) + kEndOfTrack)
-        << Programs{{128, 25}};
+        << Programs {{128, 25}};
     QTest::newRow("running status, repeats named once")
         << header(0, 1, 96) + track(bytes({0x00, 0xc0, 0x01, 0x10, 0x02, 0x10, 0x01}) + kEndOfTrack)
-        << Programs{{0, 1}, {0, 2}};
-    QTest::newRow("bank carried from the first track to the second")
-        << header(1, 2, 96) + track(bytes({0x00, 0xb1, 0x00, 0x02}) + kEndOfTrack)
-               + track(bytes({0x00, 0xc1, 0x07}) + kEndOfTrack)
-        << Programs{{2, 7}};
+        << Programs {{0, 1}, {0, 2}};
+    QTest::newRow("bank carried from the first track to the second") << header(1, 2, 96)
+            + track(bytes({0x00, 0xb1, 0x00, 0x02}) + kEndOfTrack)
+            + track(bytes({0x00, 0xc1, 0x07}) + kEndOfTrack) << Programs {{2, 7}};
 }
 
 void TestSmfReader::programChangesNameTheirSounds()
@@ -175,21 +178,28 @@ void TestSmfReader::malformedFilesAreRefused_data()
     QTest::newRow("timecode division") << header(0, 1, 0xe728) + good;
     QTest::newRow("zero division") << header(0, 1, 0) + good;
     QTest::newRow("fewer tracks than announced") << header(1, 3, 96) + good + good;
-    QTest::newRow("track longer than the file") << header(0, 1, 96) + "MTrk" + bigEndian(100, 4) + kEndOfTrack;
-    QTest::newRow("data byte with no status") << header(0, 1, 96) + track(bytes({0x00, 60, 100}) + kEndOfTrack);
-    QTest::newRow("running status after a meta event")
-        << header(0, 1, 96) + track(bytes({0x00, 0x90, 60, 100, 0x00, 0xff, 0x01, 0x00, 0x10, 60, 0}) + kEndOfTrack);
-    QTest::newRow("running status after system exclusive")
-        << header(0, 1, 96) + track(bytes({0x00, 0x90, 60, 100, 0x00, 0xf0, 0x01, 0xf7, 0x10, 60, 0}) + kEndOfTrack);
-    QTest::newRow("five-byte delta time")
-        << header(0, 1, 96) + track(bytes({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}) + kEndOfTrack);
-    QTest::newRow("meta event past its track") << header(0, 1, 96) + track(bytes({0x00, 0xff, 0x01, 0x10, 'a'}));
-    QTest::newRow("system exclusive past its track") << header(0, 1, 96) + track(bytes({0x00, 0xf0, 0x20, 0x01}));
-    QTest::newRow("system common status") << header(0, 1, 96) + track(bytes({0x00, 0xf2, 0x00, 0x00}) + kEndOfTrack);
+    QTest::newRow("track longer than the file")
+        << header(0, 1, 96) + "MTrk" + bigEndian(100, 4) + kEndOfTrack;
+    QTest::newRow("data byte with no status")
+        << header(0, 1, 96) + track(bytes({0x00, 60, 100}) + kEndOfTrack);
+    QTest::newRow("running status after a meta event") << header(0, 1, 96)
+            + track(bytes({0x00, 0x90, 60, 100, 0x00, 0xff, 0x01, 0x00, 0x10, 60, 0})
+                    + kEndOfTrack);
+    QTest::newRow("running status after system exclusive") << header(0, 1, 96)
+            + track(bytes({0x00, 0x90, 60, 100, 0x00, 0xf0, 0x01, 0xf7, 0x10, 60, 0})
+                    + kEndOfTrack);
+    QTest::newRow("five-byte delta time") << header(0, 1, 96)
+            + track(bytes({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}) + kEndOfTrack);
+    QTest::newRow("meta event past its track")
+        << header(0, 1, 96) + track(bytes({0x00, 0xff, 0x01, 0x10, 'a'}));
+    QTest::newRow("system exclusive past its track")
+        << header(0, 1, 96) + track(bytes({0x00, 0xf0, 0x20, 0x01}));
+    QTest::newRow("system common status")
+        << header(0, 1, 96) + track(bytes({0x00, 0xf2, 0x00, 0x00}) + kEndOfTrack);
     QTest::newRow("tempo of two bytes")
         << header(0, 1, 96) + track(bytes({0x00, 0xff, 0x51, 0x02, 0x07, 0xa1}) + kEndOfTrack);
-    QTest::newRow("tempo of zero")
-        << header(0, 1, 96) + track(bytes({0x00, 0xff, 0x51, 0x03, 0x00, 0x00, 0x00}) + kEndOfTrack);
+    QTest::newRow("tempo of zero") << header(0, 1, 96)
+            + track(bytes({0x00, 0xff, 0x51, 0x03, 0x00, 0x00, 0x00}) + kEndOfTrack);
     QTest::newRow("channel message cut short") << header(0, 1, 96) + track(bytes({0x00, 0x90, 60}));
     QTest::newRow("event missing after its delta") << header(0, 1, 96) + track(bytes({0x00}));
 }
@@ -216,7 +226,8 @@ void TestSmfReader::everyTruncationIsRefused()
     QFETCH(QByteArray, file);
     QVERIFY(readSmf(file));
     for (qsizetype size = 0; size < file.size(); ++size)
-        QVERIFY2(!readSmf(file.left(size)), qPrintable(QStringLiteral("accepted the first %1 bytes").arg(size)));
+        QVERIFY2(!readSmf(file.left(size)),
+                 qPrintable(QStringLiteral("accepted the first %1 bytes").arg(size)));
 }
 
 // Random tracks behind a valid header: whatever the reader decides, it
@@ -250,7 +261,8 @@ void TestSmfReader::rmidWrapperIsUnwrapped_data()
     QTest::newRow("plain file") << smf << smf;
     QTest::newRow("RMID") << testmedia::rmidBytes(smf) << smf;
     QTest::newRow("RMID, odd length padded") << riff("RMID", riffChunk("data", odd) + info) << odd;
-    QTest::newRow("RMID, data after another chunk") << riff("RMID", info + riffChunk("data", smf)) << smf;
+    QTest::newRow("RMID, data after another chunk")
+        << riff("RMID", info + riffChunk("data", smf)) << smf;
     QTest::newRow("RMID, RIFF size past the end of the file")
         << riff("RMID", riffChunk("data", smf), 1000) << smf;
     QTest::newRow("RMID without data") << riff("RMID", info) << QByteArray();

@@ -18,10 +18,9 @@ constexpr QRgb brightGreen = 0xff00ff00;
 constexpr QRgb stateFace = 0xffbfbfbf;
 constexpr QRgb stateShadow = 0xff7f7f7f;
 
-const QList<QRgb> standardColours{
-    0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080,
-    0xff008080, 0xffc0c0c0, 0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00,
-    0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff,
+const QList<QRgb> standardColours {
+    0xff000000, 0xff800000, 0xff008000, 0xff808000, 0xff000080, 0xff800080, 0xff008080, 0xffc0c0c0,
+    0xff808080, 0xffff0000, 0xff00ff00, 0xffffff00, 0xff0000ff, 0xffff00ff, 0xff00ffff, 0xffffffff,
 };
 
 // The icons under test: the five numbered ones and both program icon images.
@@ -44,7 +43,8 @@ QString rgbText(QRgb colour)
 }
 
 // The mean colour of a block of pixels, to look through dithering.
-struct MeanColour {
+struct MeanColour
+{
     double red = 0;
     double green = 0;
     double blue = 0;
@@ -68,7 +68,7 @@ MeanColour meanColour(const QImage &image, const QRect &block)
     return mean;
 }
 
-} // namespace
+}  // namespace
 
 class PicturesTest : public QObject
 {
@@ -208,7 +208,8 @@ void PicturesTest::largeIconsHaveTheRaisedFrame()
 
 void PicturesTest::pauseIconHasTwoCarvedBars()
 {
-    const QImage image = pictures::load(pictures::Kind::Icon, 101).convertToFormat(QImage::Format_ARGB32);
+    const QImage image
+        = pictures::load(pictures::Kind::Icon, 101).convertToFormat(QImage::Format_ARGB32);
     for (int y = 8; y <= 24; ++y) {
         for (const int x : {10, 11, 20, 21})
             QCOMPARE(image.pixel(x, y), black);
@@ -230,7 +231,8 @@ void PicturesTest::pauseIconHasTwoCarvedBars()
 
 void PicturesTest::playIconIsASolidTriangle()
 {
-    const QImage image = pictures::load(pictures::Kind::Icon, 102).convertToFormat(QImage::Format_ARGB32);
+    const QImage image
+        = pictures::load(pictures::Kind::Icon, 102).convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(image.pixel(27, 16), black);
     QCOMPARE(image.pixel(28, 16), iconFace);
     QCOMPARE(image.pixel(27, 15), iconFace);
@@ -253,8 +255,10 @@ void PicturesTest::playIconIsASolidTriangle()
 
 void PicturesTest::programIconMatchesThePlayIcon()
 {
-    const QImage programIcon = pictures::programIconImage(32).convertToFormat(QImage::Format_ARGB32);
-    const QImage playIcon = pictures::load(pictures::Kind::Icon, 102).convertToFormat(QImage::Format_ARGB32);
+    const QImage programIcon
+        = pictures::programIconImage(32).convertToFormat(QImage::Format_ARGB32);
+    const QImage playIcon
+        = pictures::load(pictures::Kind::Icon, 102).convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!programIcon.isNull());
     QCOMPARE(programIcon, playIcon);
 }
@@ -274,7 +278,8 @@ void PicturesTest::programIconHoldsBothSizes()
 
 void PicturesTest::greenPlayIconIsLitGreen()
 {
-    const QImage image = pictures::load(pictures::Kind::Icon, 103).convertToFormat(QImage::Format_ARGB32);
+    const QImage image
+        = pictures::load(pictures::Kind::Icon, 103).convertToFormat(QImage::Format_ARGB32);
     for (int x = 7; x <= 24; ++x)
         QCOMPARE(image.pixel(x, 16), brightGreen);
     // Column 12 runs from y 10 to y 22, its ends on the slanting edges.
@@ -295,7 +300,8 @@ void PicturesTest::greenPlayIconIsLitGreen()
 
 void PicturesTest::stopIconHasAPressedSquare()
 {
-    const QImage image = pictures::load(pictures::Kind::Icon, 104).convertToFormat(QImage::Format_ARGB32);
+    const QImage image
+        = pictures::load(pictures::Kind::Icon, 104).convertToFormat(QImage::Format_ARGB32);
     for (int y = 8; y <= 24; ++y)
         for (int x = 7; x <= 24; ++x)
             QCOMPARE(image.pixel(x, y), black);
@@ -313,8 +319,10 @@ void PicturesTest::stopIconHasAPressedSquare()
 
 void PicturesTest::hollowPlayIconIsOnlyAnOutline()
 {
-    const QImage hollow = pictures::load(pictures::Kind::Icon, 105).convertToFormat(QImage::Format_ARGB32);
-    const QImage green = pictures::load(pictures::Kind::Icon, 103).convertToFormat(QImage::Format_ARGB32);
+    const QImage hollow
+        = pictures::load(pictures::Kind::Icon, 105).convertToFormat(QImage::Format_ARGB32);
+    const QImage green
+        = pictures::load(pictures::Kind::Icon, 103).convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
             // The same edges as the green triangle, face grey where it is green.
@@ -387,7 +395,8 @@ void PicturesTest::statePicturesHaveNoRightOutline()
         QCOMPARE(image.pixel(x, 20), black);
     }
     for (int y = 0; y <= 20; ++y)
-        QVERIFY2(image.pixel(32, y) != black, qPrintable(QStringLiteral("right column, y %1").arg(y)));
+        QVERIFY2(image.pixel(32, y) != black,
+                 qPrintable(QStringLiteral("right column, y %1").arg(y)));
     // The shadow reaches the last column instead.
     QCOMPARE(image.pixel(32, 10), stateShadow);
     QCOMPARE(image.pixel(31, 10), stateShadow);
@@ -459,10 +468,12 @@ void PicturesTest::splashSkyShadesFromBlueToMagenta()
 {
     QFETCH(int, number);
     QFETCH(int, scale);
-    const QImage image = pictures::load(pictures::Kind::Bitmap, number, scale).convertToFormat(QImage::Format_RGB32);
+    const QImage image = pictures::load(pictures::Kind::Bitmap, number, scale)
+                             .convertToFormat(QImage::Format_RGB32);
     // Open sky: above the flag and left of the sphere at the top, left of the
     // ground patch at the bottom.
-    struct Sample {
+    struct Sample
+    {
         QRect block;
         double red;
     };
@@ -504,11 +515,14 @@ void PicturesTest::onlyGlintFramesLightTheCorner()
     QFETCH(int, number);
     QFETCH(int, scale);
     QFETCH(bool, glint);
-    const QImage image = pictures::load(pictures::Kind::Bitmap, number, scale).convertToFormat(QImage::Format_RGB32);
+    const QImage image = pictures::load(pictures::Kind::Bitmap, number, scale)
+                             .convertToFormat(QImage::Format_RGB32);
     const MeanColour corner = meanColour(image, QRect(314 * scale, 0, 6 * scale, 6 * scale));
     if (glint) {
-        QVERIFY2(corner.red > 235 && corner.green > 235 && corner.blue > 235,
-                 qPrintable(QStringLiteral("%1,%2,%3").arg(corner.red).arg(corner.green).arg(corner.blue)));
+        QVERIFY2(
+            corner.red > 235 && corner.green > 235 && corner.blue > 235,
+            qPrintable(
+                QStringLiteral("%1,%2,%3").arg(corner.red).arg(corner.green).arg(corner.blue)));
     } else {
         // Plain sky up there.
         QVERIFY2(corner.green < 60, qPrintable(QString::number(corner.green)));
@@ -525,10 +539,12 @@ void PicturesTest::splashSceneShowsItsShapes_data()
 void PicturesTest::splashSceneShowsItsShapes()
 {
     QFETCH(int, scale);
-    const QImage image = pictures::load(pictures::Kind::Bitmap, 103, scale).convertToFormat(QImage::Format_RGB32);
+    const QImage image
+        = pictures::load(pictures::Kind::Bitmap, 103, scale).convertToFormat(QImage::Format_RGB32);
     const auto near = [](QRgb pixel, QRgb expected) {
-        return std::abs(qRed(pixel) - qRed(expected)) <= 8 && std::abs(qGreen(pixel) - qGreen(expected)) <= 8
-               && std::abs(qBlue(pixel) - qBlue(expected)) <= 8;
+        return std::abs(qRed(pixel) - qRed(expected)) <= 8
+            && std::abs(qGreen(pixel) - qGreen(expected)) <= 8
+            && std::abs(qBlue(pixel) - qBlue(expected)) <= 8;
     };
     const auto check = [&](int designX, int designY, QRgb expected, const char *what) {
         // The middle of the design pixel at the picture's scale.
@@ -557,11 +573,14 @@ void PicturesTest::doubledPixelArtKeepsThePixelRules_data()
     for (int number = 101; number <= 105; ++number)
         QTest::addRow("icon %d", number) << pictures::load(pictures::Kind::Icon, number)
                                          << pictures::load(pictures::Kind::Icon, number, 2) << true;
-    QTest::newRow("program icon") << pictures::programIconImage(32) << pictures::programIconImage(64) << true;
-    const std::pair<const char *, pictures::State> states[] = {
-        {"PlNo", pictures::State::PlNo}, {"PlIng", pictures::State::PlIng}, {"PlRe", pictures::State::PlRe}};
+    QTest::newRow("program icon") << pictures::programIconImage(32)
+                                  << pictures::programIconImage(64) << true;
+    const std::pair<const char *, pictures::State> states[] = {{"PlNo", pictures::State::PlNo},
+                                                               {"PlIng", pictures::State::PlIng},
+                                                               {"PlRe", pictures::State::PlRe}};
     for (const auto &[name, state] : states)
-        QTest::newRow(name) << pictures::statePicture(state) << pictures::statePicture(state, 2) << false;
+        QTest::newRow(name) << pictures::statePicture(state) << pictures::statePicture(state, 2)
+                            << false;
 }
 
 // At twice the size every pixel rule holds with its sizes doubled: each
@@ -582,8 +601,10 @@ void PicturesTest::doubledPixelArtKeepsThePixelRules()
     const QImage large = doubled.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < large.height(); ++y)
         for (int x = 0; x < large.width(); ++x)
-            QVERIFY2(large.pixel(x, y) == small.pixel(x / 2, y / 2),
-                     qPrintable(QStringLiteral("(%1,%2) is %3").arg(x).arg(y).arg(rgbText(large.pixel(x, y)))));
+            QVERIFY2(
+                large.pixel(x, y) == small.pixel(x / 2, y / 2),
+                qPrintable(
+                    QStringLiteral("(%1,%2) is %3").arg(x).arg(y).arg(rgbText(large.pixel(x, y)))));
     // The 2-pixel outline and the 2 x 2 transparent corners, spelt out.
     if (icon) {
         QCOMPARE(qAlpha(large.pixel(1, 1)), 0);
@@ -598,7 +619,10 @@ void PicturesTest::windowIconsOfferEverySize()
     const QList<QSize> sizes = pictures::icon(103).availableSizes();
     QVERIFY(sizes.contains(QSize(32, 32)));
     QVERIFY(sizes.contains(QSize(64, 64)));
-    QCOMPARE(pictures::icon(103).pixmap(QSize(32, 32), 2.0).toImage().convertToFormat(QImage::Format_ARGB32),
+    QCOMPARE(pictures::icon(103)
+                 .pixmap(QSize(32, 32), 2.0)
+                 .toImage()
+                 .convertToFormat(QImage::Format_ARGB32),
              pictures::load(pictures::Kind::Icon, 103, 2).convertToFormat(QImage::Format_ARGB32));
 }
 
@@ -620,8 +644,9 @@ void PicturesTest::pixmapsFitTheDevicePixelRatio()
     const QPixmap splash = pictures::pixmap(pictures::Kind::Bitmap, 101, ratio);
     QCOMPARE(splash.devicePixelRatio(), qreal(scale));
     QCOMPARE(splash.deviceIndependentSize(), QSizeF(320, 200));
-    QCOMPARE(splash.toImage().convertToFormat(QImage::Format_RGB32),
-             pictures::load(pictures::Kind::Bitmap, 101, scale).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(
+        splash.toImage().convertToFormat(QImage::Format_RGB32),
+        pictures::load(pictures::Kind::Bitmap, 101, scale).convertToFormat(QImage::Format_RGB32));
     const QPixmap state = pictures::statePixmap(pictures::State::PlIng, ratio);
     QCOMPARE(state.devicePixelRatio(), qreal(scale));
     QCOMPARE(state.deviceIndependentSize(), QSizeF(33, 21));

@@ -14,9 +14,9 @@
 //       animation and start-up settings with their defaults, and the three
 //       memories
 #include "settings/layout.h"
-#include "tests/reliability/memorycontents.h"
 #include "settings/memories.h"
 #include "settings/settingsstore.h"
+#include "tests/reliability/memorycontents.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -38,14 +38,16 @@ int main(int argc, char *argv[])
         const int entries = args[4].toInt();
         const int rounds = args[5].toInt();
         for (int round = 0; round < rounds; ++round)
-            save(store, memory, memorycontents::make(memory, entries, QStringLiteral("round %1").arg(round)));
+            save(store, memory,
+                 memorycontents::make(memory, entries, QStringLiteral("round %1").arg(round)));
         return 0;
     }
     if (args.size() == 4 && args[1] == u"alternate") {
         SettingsStore store(args[2]);
         const int memory = args[3].toInt();
         for (quint64 round = 0;; ++round) {
-            save(store, memory, round % 2 == 0 ? memorycontents::first(memory) : memorycontents::second(memory));
+            save(store, memory,
+                 round % 2 == 0 ? memorycontents::first(memory) : memorycontents::second(memory));
             std::fputs("saved\n", stdout);
             std::fflush(stdout);
         }
@@ -59,25 +61,31 @@ int main(int argc, char *argv[])
             return list;
         };
         using memorycontents::toWire;
-        QJsonObject shown{
-            {QStringLiteral("size"),
-             toWire(store.read(layout::kRegZorvi, layout::kSet, layout::kSize, layout::kDefaultSize))},
-            {QStringLiteral("anime"),
-             toWire(store.read(layout::kRegZorvi, layout::kSet, layout::kAnime, layout::kDefaultAnime))},
-            {QStringLiteral("start"),
-             toWire(store.read(layout::kRegZorviStart, layout::kStart, layout::kNum, layout::kNoStartupMemory))}};
+        QJsonObject shown {{QStringLiteral("size"),
+                            toWire(store.read(layout::kRegZorvi, layout::kSet, layout::kSize,
+                                              layout::kDefaultSize))},
+                           {QStringLiteral("anime"),
+                            toWire(store.read(layout::kRegZorvi, layout::kSet, layout::kAnime,
+                                              layout::kDefaultAnime))},
+                           {QStringLiteral("start"),
+                            toWire(store.read(layout::kRegZorviStart, layout::kStart, layout::kNum,
+                                              layout::kNoStartupMemory))}};
         QJsonArray memoryList;
         for (int n = 1; n <= 3; ++n) {
-            memoryList.append(QJsonObject{
-                {QStringLiteral("paths"), wireList(memories::readSection(store, layout::pathSection(n)))},
-                {QStringLiteral("names"), wireList(memories::readSection(store, layout::fileSection(n)))},
-                {QStringLiteral("group"), toWire(store.read(layout::kRegMusic, layout::dataSection(n), layout::kName))}});
+            memoryList.append(QJsonObject {
+                {QStringLiteral("paths"),
+                 wireList(memories::readSection(store, layout::pathSection(n)))},
+                {QStringLiteral("names"),
+                 wireList(memories::readSection(store, layout::fileSection(n)))},
+                {QStringLiteral("group"),
+                 toWire(store.read(layout::kRegMusic, layout::dataSection(n), layout::kName))}});
         }
         shown.insert(QStringLiteral("memories"), memoryList);
         std::fputs(QJsonDocument(shown).toJson().constData(), stdout);
         return 0;
     }
-    std::fputs("usage: zorvi_memory_saver rounds FOLDER N ENTRIES ROUNDS | alternate FOLDER N | show FOLDER\n",
+    std::fputs("usage: zorvi_memory_saver rounds FOLDER N ENTRIES ROUNDS | alternate FOLDER N | "
+               "show FOLDER\n",
                stderr);
     return 2;
 }

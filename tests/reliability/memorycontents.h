@@ -48,7 +48,13 @@ inline QString fromWire(QStringView hex)
 }
 
 // The two contents that the saver alternates between when it is killed.
-inline Playlist first(int memory) { return make(memory, 37, QStringLiteral("A")); }
-inline Playlist second(int memory) { return make(memory, 64, QStringLiteral("B")); }
+inline Playlist first(int memory)
+{
+    return make(memory, 37, QStringLiteral("A"));
+}
+inline Playlist second(int memory)
+{
+    return make(memory, 64, QStringLiteral("B"));
+}
 
-} // namespace memorycontents
+}  // namespace memorycontents

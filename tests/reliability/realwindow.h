@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ui/main/frmzorvi.h"
+#include "engine/module1.h"
 #include "media/gst/gstreamerdevice.h"
 #include "media/mmcontrol.h"
-#include "engine/module1.h"
-#include "tests/support/scriptedprompts.h"
 #include "settings/settingsstore.h"
+#include "tests/support/scriptedprompts.h"
+#include "ui/main/frmzorvi.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -31,7 +31,8 @@ struct RealWindow
     }
 
     explicit RealWindow(const QString &cdDevice = QString())
-        : frm(new FRMZORVI(std::make_unique<mci::GstDevice>(deviceOptions(cdDevice)), store, prompts))
+        : frm(
+            new FRMZORVI(std::make_unique<mci::GstDevice>(deviceOptions(cdDevice)), store, prompts))
     {
     }
 
@@ -43,7 +44,7 @@ struct RealWindow
     }
 
     QTemporaryDir configDir;
-    SettingsStore store{configDir.path()};
+    SettingsStore store {configDir.path()};
     ScriptedPrompts prompts;
     std::unique_ptr<FRMZORVI> frm;
 };
@@ -99,11 +100,19 @@ namespace procstats {
 
 inline int entries(const char *folder)
 {
-    return int(QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size());
+    return int(QDir(QString::fromLatin1(folder))
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                   .size());
 }
 
-inline int openDescriptors() { return entries("/proc/self/fd"); }
-inline int threads() { return entries("/proc/self/task"); }
+inline int openDescriptors()
+{
+    return entries("/proc/self/fd");
+}
+inline int threads()
+{
+    return entries("/proc/self/task");
+}
 
 // Resident memory in kilobytes.
 inline qint64 residentKb()
@@ -118,4 +127,4 @@ inline qint64 residentKb()
     return -1;
 }
 
-} // namespace procstats
+}  // namespace procstats

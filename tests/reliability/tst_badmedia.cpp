@@ -5,9 +5,9 @@
 // reaches anything but the local file system.
 
 #include "media/mcierrors.h"
-#include "tests/support/permissions.h"
-#include "tests/reliability/realwindow.h"
 #include "tests/fixtures/testmedia.h"
+#include "tests/reliability/realwindow.h"
+#include "tests/support/permissions.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -17,14 +17,14 @@
 
 namespace {
 
-constexpr int kPatienceMs = 15000;   // the most any wait below may take
+constexpr int kPatienceMs = 15000;  // the most any wait below may take
 constexpr qint64 kLongestHangMs = 1000;
 
 // What the window shows for the entry.
 enum class Outcome {
-    PlayRefused,        // "PLAY" fails at once with its error; nothing is shown
+    PlayRefused,  // "PLAY" fails at once with its error; nothing is shown
     FailsWhilePlaying,  // "PLAY" is accepted, Done 8 follows and the error number is shown
-    PlaysToEnd,         // a playable file after all: it plays, and the window moves on by itself
+    PlaysToEnd,  // a playable file after all: it plays, and the window moves on by itself
 };
 
 // The canary a pipeline description in a name would write.
@@ -62,7 +62,7 @@ QString pathOfLength(const QString &root, const QString &fileName, int length)
     return path;
 }
 
-} // namespace
+}  // namespace
 
 using Action = std::function<void()>;
 
@@ -122,13 +122,14 @@ void TestBadMedia::badEntryThenGoodEntries_data()
     QTest::addColumn<Action>("whilePlaying");  // what happens to the medium once "PLAY" is accepted
 
     // An entry whose "OPEN" fails: the "PLAY" after it finds nothing open.
-    const auto unopened = [](const char *row, const QString &entry, int openError, const QString &cdDevice = {},
-                             bool enforcePermissions = false) {
-        QTest::newRow(row) << entry << cdDevice << enforcePermissions << openError << Outcome::PlayRefused
-                           << int(mci::ErrNotOpen) << Action();
+    const auto unopened = [](const char *row, const QString &entry, int openError,
+                             const QString &cdDevice = {}, bool enforcePermissions = false) {
+        QTest::newRow(row) << entry << cdDevice << enforcePermissions << openError
+                           << Outcome::PlayRefused << int(mci::ErrNotOpen) << Action();
     };
     const auto plays = [](const char *row, const QString &entry) {
-        QTest::newRow(row) << entry << QString() << false << 0 << Outcome::PlaysToEnd << 0 << Action();
+        QTest::newRow(row) << entry << QString() << false << 0 << Outcome::PlaysToEnd << 0
+                           << Action();
     };
 
     using namespace testmedia;
@@ -138,11 +139,16 @@ void TestBadMedia::badEntryThenGoodEntries_data()
     const QByteArray midi = midiBytes({});
 
     unopened("zero bytes .MID", writeBytes(dir, QStringLiteral("empty.MID"), {}), mci::ErrBadMidi);
-    unopened("zero bytes .WAV", writeBytes(dir, QStringLiteral("empty.WAV"), {}), mci::ErrCannotOpen);
-    unopened("zero bytes .AVI", writeBytes(dir, QStringLiteral("empty.AVI"), {}), mci::ErrCannotOpen);
-    unopened("random bytes .MID", writeRandomBytes(dir, QStringLiteral("random.MID"), 65536, 1), mci::ErrBadMidi);
-    unopened("random bytes .WAV", writeRandomBytes(dir, QStringLiteral("random.WAV"), 65536, 2), mci::ErrCannotOpen);
-    unopened("random bytes .AVI", writeRandomBytes(dir, QStringLiteral("random.AVI"), 65536, 3), mci::ErrCannotOpen);
+    unopened("zero bytes .WAV", writeBytes(dir, QStringLiteral("empty.WAV"), {}),
+             mci::ErrCannotOpen);
+    unopened("zero bytes .AVI", writeBytes(dir, QStringLiteral("empty.AVI"), {}),
+             mci::ErrCannotOpen);
+    unopened("random bytes .MID", writeRandomBytes(dir, QStringLiteral("random.MID"), 65536, 1),
+             mci::ErrBadMidi);
+    unopened("random bytes .WAV", writeRandomBytes(dir, QStringLiteral("random.WAV"), 65536, 2),
+             mci::ErrCannotOpen);
+    unopened("random bytes .AVI", writeRandomBytes(dir, QStringLiteral("random.AVI"), 65536, 3),
+             mci::ErrCannotOpen);
 
     // RIFF and data sizes of about 4 GB in front of 300 ms of samples.
     QByteArray huge = wav;
@@ -151,21 +157,24 @@ void TestBadMedia::badEntryThenGoodEntries_data()
     plays("wav claiming 4 GB", writeBytes(dir, QStringLiteral("huge.wav"), huge));
     QByteArray tagged = wav;
     tagged.replace(20, 2, QByteArray("\x34\x12", 2));
-    unopened("wav with unknown format tag", writeBytes(dir, QStringLiteral("tag.wav"), tagged), mci::ErrCannotOpen);
+    unopened("wav with unknown format tag", writeBytes(dir, QStringLiteral("tag.wav"), tagged),
+             mci::ErrCannotOpen);
 
     // After the 14-byte header: the first track chunk's length.
     QByteArray longTrack = midi;
     longTrack.replace(18, 4, bigEndian32(0x7fffffffu));
-    unopened("midi track longer than the file", writeBytes(dir, QStringLiteral("long.mid"), longTrack),
-             mci::ErrBadMidi);
+    unopened("midi track longer than the file",
+             writeBytes(dir, QStringLiteral("long.mid"), longTrack), mci::ErrBadMidi);
     QByteArray manyTracks = midi;
     manyTracks.replace(10, 2, QByteArray("\xff\xff", 2));
-    unopened("midi claiming 65535 tracks", writeBytes(dir, QStringLiteral("many.mid"), manyTracks), mci::ErrBadMidi);
+    unopened("midi claiming 65535 tracks", writeBytes(dir, QStringLiteral("many.mid"), manyTracks),
+             mci::ErrBadMidi);
 
     QFile clip(writeAvi(dir, QStringLiteral("whole.avi"), 1000));
     QVERIFY(clip.open(QIODevice::ReadOnly));
     const QByteArray aviBytes = clip.readAll();
-    plays("avi cut in half", writeBytes(dir, QStringLiteral("cut.avi"), aviBytes.left(aviBytes.size() / 2)));
+    plays("avi cut in half",
+          writeBytes(dir, QStringLiteral("cut.avi"), aviBytes.left(aviBytes.size() / 2)));
 
     QVERIFY(folder.mkpath(QStringLiteral("x.wav")));
     unopened("folder named x.wav", folder.filePath(QStringLiteral("x.wav")), mci::ErrFileNotFound);
@@ -190,7 +199,8 @@ void TestBadMedia::badEntryThenGoodEntries_data()
     plays("newline", writeBytes(dir, QStringLiteral("two\nlines.wav"), wav));
     plays("japanese", writeBytes(dir, QStringLiteral("夜の曲 ＃１.wav"), wav));
     plays("japanese midi", writeBytes(dir, QStringLiteral("曲 'a'.mid"), midi));
-    plays("pipeline text that exists", writeBytes(dir, QStringLiteral("a.wav ! filesink location=y.wav"), wav));
+    plays("pipeline text that exists",
+          writeBytes(dir, QStringLiteral("a.wav ! filesink location=y.wav"), wav));
 
     // Names that would run something, or fetch something, if they reached
     // a shell, a pipeline parser or a URI handler. The first names no
@@ -198,12 +208,17 @@ void TestBadMedia::badEntryThenGoodEntries_data()
     const QString port = QString::number(m_server.serverPort());
     unopened("pipeline text", QStringLiteral("x.wav ! filesink location=") + kCanary, mci::NoError);
     unopened("pipeline text ending in .wav",
-             QStringLiteral("x.wav ! filesink location=%1 ! fakesink name=a.wav").arg(kCanary), mci::ErrFileNotFound);
-    unopened("shell text", QStringLiteral("$(touch %1)`touch %1`;touch %1 #.wav").arg(kCanary), mci::ErrFileNotFound);
+             QStringLiteral("x.wav ! filesink location=%1 ! fakesink name=a.wav").arg(kCanary),
+             mci::ErrFileNotFound);
+    unopened("shell text", QStringLiteral("$(touch %1)`touch %1`;touch %1 #.wav").arg(kCanary),
+             mci::ErrFileNotFound);
     unopened("address", QStringLiteral("http://127.0.0.1/x.wav"), mci::ErrFileNotFound);
-    unopened("address with port, .wav", QStringLiteral("http://127.0.0.1:%1/x.wav").arg(port), mci::ErrFileNotFound);
-    unopened("address with port, .mid", QStringLiteral("http://127.0.0.1:%1/x.mid").arg(port), mci::ErrFileNotFound);
-    unopened("address with port, .avi", QStringLiteral("http://127.0.0.1:%1/x.avi").arg(port), mci::ErrFileNotFound);
+    unopened("address with port, .wav", QStringLiteral("http://127.0.0.1:%1/x.wav").arg(port),
+             mci::ErrFileNotFound);
+    unopened("address with port, .mid", QStringLiteral("http://127.0.0.1:%1/x.mid").arg(port),
+             mci::ErrFileNotFound);
+    unopened("address with port, .avi", QStringLiteral("http://127.0.0.1:%1/x.avi").arg(port),
+             mci::ErrFileNotFound);
     unopened("file address", QStringLiteral("file://") + m_good1, mci::ErrFileNotFound);
 
     // Characters 9 and 10 name the track; "XY" names none, which the disc
@@ -218,8 +233,9 @@ void TestBadMedia::badEntryThenGoodEntries_data()
     // The disc's data is cut short once track 2 plays: the stream fails.
     const CdImage fading = writeCdImage(dir, QStringLiteral("fading"), {40, 200});
     QTest::newRow("cd image losing its data while playing")
-        << QStringLiteral("D:\\Track02.CDA") << fading.cuePath << false << 0 << Outcome::FailsWhilePlaying
-        << int(mci::ErrStream) << Action([bin = fading.binPath] { QVERIFY(QFile::resize(bin, 2352 * 41)); });
+        << QStringLiteral("D:\\Track02.CDA") << fading.cuePath << false << 0
+        << Outcome::FailsWhilePlaying << int(mci::ErrStream)
+        << Action([bin = fading.binPath] { QVERIFY(QFile::resize(bin, 2352 * 41)); });
 }
 
 // The bad entry is opened and played as the keypad would (MSTART, then
@@ -259,9 +275,7 @@ void TestBadMedia::badEntryThenGoodEntries()
 
     QStringList shown;  // the message boxes the row must show
     switch (outcome) {
-    case Outcome::PlayRefused:
-        QVERIFY(f.MCIZORVI->mode() != mci::ModePlaying);
-        break;
+    case Outcome::PlayRefused: QVERIFY(f.MCIZORVI->mode() != mci::ModePlaying); break;
     case Outcome::FailsWhilePlaying:
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), kPatienceMs);
         QCOMPARE(done.first().first().toInt(), int(mci::NotifyFailure));
@@ -298,7 +312,8 @@ void TestBadMedia::badEntryThenGoodEntries()
     QCOMPARE(f.MCIZORVI->mode(), int(mci::ModePlaying));
 
     const qint64 longest = heartbeat.stop();
-    QVERIFY2(longest < kLongestHangMs, qPrintable(QStringLiteral("the window did not respond for %1 ms").arg(longest)));
+    QVERIFY2(longest < kLongestHangMs,
+             qPrintable(QStringLiteral("the window did not respond for %1 ms").arg(longest)));
     QCOMPARE(w.prompts.asked, shown);
     QVERIFY(!QFile::exists(kCanary));
     QVERIFY(!QFile::exists(QDir(m_dir.path()).filePath(QStringLiteral("y.wav"))));

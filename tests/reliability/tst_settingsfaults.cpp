@@ -4,14 +4,14 @@
 // in the middle of a save. The window starts with defaults where nothing
 // usable is stored and never loses a value it wrote.
 
-#include "ui/main/frmzorvi.h"
+#include "media/scripteddevice.h"
 #include "settings/layout.h"
 #include "settings/memories.h"
+#include "settings/settingsstore.h"
 #include "tests/reliability/memorycontents.h"
 #include "tests/support/permissions.h"
-#include "media/scripteddevice.h"
 #include "tests/support/scriptedprompts.h"
-#include "settings/settingsstore.h"
+#include "ui/main/frmzorvi.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -89,12 +89,15 @@ std::optional<NextRun> nextRun(const QString &folder)
         return texts;
     };
     const QJsonObject shown = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-    NextRun run{fromWire(shown[u"size"].toString()), fromWire(shown[u"anime"].toString()),
-                fromWire(shown[u"start"].toString()), {}};
+    NextRun run {fromWire(shown[u"size"].toString()),
+                 fromWire(shown[u"anime"].toString()),
+                 fromWire(shown[u"start"].toString()),
+                 {}};
     const QJsonArray memoryList = shown[u"memories"].toArray();
     for (int n = 0; n < 3; ++n) {
         const QJsonObject memory = memoryList[n].toObject();
-        run.memories[n] = {textList(memory[u"paths"]), textList(memory[u"names"]), fromWire(memory[u"group"].toString())};
+        run.memories[n] = {textList(memory[u"paths"]), textList(memory[u"names"]),
+                           fromWire(memory[u"group"].toString())};
     }
     return run;
 }
@@ -110,14 +113,15 @@ QString describe(const memorycontents::Playlist &list)
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
 }
 
 // How a config folder is spoilt before the player starts; returns the
 // folder the store is to use.
 using Spoil = std::function<QString(const QString &root)>;
 
-} // namespace
+}  // namespace
 
 namespace memorycontents {
 // What QCOMPARE prints for a playlist that differs.
@@ -125,7 +129,7 @@ char *toString(const Playlist &list)
 {
     return QTest::toString(describe(list));
 }
-} // namespace memorycontents
+}  // namespace memorycontents
 
 Q_DECLARE_METATYPE(Spoil)
 
@@ -149,29 +153,34 @@ void TestSettingsFaults::loadAfterFault_data()
     QTest::addColumn<Spoil>("spoil");
     QTest::addColumn<bool>("enforcePermissions");
     QTest::addColumn<QString>("loadedSize");  // the size menu entry checked after the load
-    QTest::addColumn<bool>("keptOnDisk");     // what the window writes is there for the next run
-    QTest::addColumn<QString>("nextRunSize"); // the size the next run finds
+    QTest::addColumn<bool>("keptOnDisk");  // what the window writes is there for the next run
+    QTest::addColumn<QString>("nextRunSize");  // the size the next run finds
 
-    static const char raw[] = "\x00\xff\xfe[[[=\n\x01\x02garbage=\x80\x81\n[SET\nSI\x03ZE=SMALL\n\"\n[regmusic\n";
+    static const char raw[]
+        = "\x00\xff\xfe[[[=\n\x01\x02garbage=\x80\x81\n[SET\nSI\x03ZE=SMALL\n\"\n[regmusic\n";
     const QByteArray garbage(raw, sizeof(raw) - 1);
     QTest::newRow("garbage files") << Spoil([garbage](const QString &root) {
         for (const char *name : {"regzorvi.ini", "regmusic.ini"})
             writeFile(root + u'/' + QLatin1String(name), garbage);
         return root;
-    }) << false << QStringLiteral("MNUBIG") << true << QStringLiteral("SMALL");
+    }) << false << QStringLiteral("MNUBIG")
+                                   << true << QStringLiteral("SMALL");
     QTest::newRow("files that are folders") << Spoil([](const QString &root) {
         for (const char *name : {"regzorvi.ini", "regmusic.ini"})
             QDir(root).mkpath(QLatin1String(name));
         return root;
-    }) << false << QStringLiteral("MNUBIG") << false << QStringLiteral("BIG");
+    }) << false << QStringLiteral("MNUBIG") << false
+                                            << QStringLiteral("BIG");
     QTest::newRow("a file where the config folder should be") << Spoil([](const QString &root) {
         writeFile(root + QStringLiteral("/blocker"), "x");
         return root + QStringLiteral("/blocker/ZORVIPlayer");
     }) << false << QStringLiteral("MNUBIG") << false << QStringLiteral("BIG");
     // The earlier settings are read; nothing can be written.
     QTest::newRow("config folder without write permission") << Spoil([](const QString &root) {
-        SettingsStore(root).write(layout::kRegZorvi, layout::kSet, layout::kSize, QStringLiteral("NOMAL"));
-        QFile::setPermissions(root + QStringLiteral("/regzorvi.ini"), QFile::ReadOwner | QFile::ReadGroup);
+        SettingsStore(root).write(layout::kRegZorvi, layout::kSet, layout::kSize,
+                                  QStringLiteral("NOMAL"));
+        QFile::setPermissions(root + QStringLiteral("/regzorvi.ini"),
+                              QFile::ReadOwner | QFile::ReadGroup);
         QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner);
         return root;
     }) << true << QStringLiteral("MNUNOMAL") << false << QStringLiteral("NOMAL");
@@ -250,17 +259,39 @@ void TestSettingsFaults::numbersThatAreNot_data()
     QTest::addColumn<int>("expectedMemory");  // 0: none loaded
     QTest::addColumn<QString>("expectedSize");
 
-    QTest::newRow("letters") << "abc" << "abc" << "huge" << 1 << 0 << "MNUBIG";
-    QTest::newRow("exponent") << "1e9" << "1e9" << "small" << 1 << 0 << "MNUBIG";
-    QTest::newRow("empty") << "" << "" << "" << 1 << 0 << "MNUBIG";
-    QTest::newRow("too large for 16 bits") << "99999" << "65538" << "BIG " << 1 << 0 << "MNUBIG";
-    QTest::newRow("full-width digits") << "０" << "２" << "ＳＭＡＬＬ" << 1 << 0 << "MNUBIG";
-    QTest::newRow("hexadecimal") << "0x2" << "0x2" << "0x2" << 1 << 0 << "MNUBIG";
-    QTest::newRow("infinity and nan") << "inf" << "nan" << "NaN" << 1 << 0 << "MNUBIG";
-    QTest::newRow("half rounds to even") << "2.5" << "2.5" << "NOMAL" << 2 << 2 << "MNUNOMAL";
-    QTest::newRow("spaces around") << " 0 " << " 3 " << "SMALL" << 0 << 3 << "MNUSMALL";
-    QTest::newRow("out of range memory") << "-1" << "4" << "BIG" << -1 << 0 << "MNUBIG";
-    QTest::newRow("control characters") << "\t1" << "1\n" << "\x01" << 1 << 1 << "MNUBIG";
+    QTest::newRow("letters") << "abc"
+                             << "abc"
+                             << "huge" << 1 << 0 << "MNUBIG";
+    QTest::newRow("exponent") << "1e9"
+                              << "1e9"
+                              << "small" << 1 << 0 << "MNUBIG";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "" << 1 << 0 << "MNUBIG";
+    QTest::newRow("too large for 16 bits") << "99999"
+                                           << "65538"
+                                           << "BIG " << 1 << 0 << "MNUBIG";
+    QTest::newRow("full-width digits") << "０"
+                                       << "２"
+                                       << "ＳＭＡＬＬ" << 1 << 0 << "MNUBIG";
+    QTest::newRow("hexadecimal") << "0x2"
+                                 << "0x2"
+                                 << "0x2" << 1 << 0 << "MNUBIG";
+    QTest::newRow("infinity and nan") << "inf"
+                                      << "nan"
+                                      << "NaN" << 1 << 0 << "MNUBIG";
+    QTest::newRow("half rounds to even") << "2.5"
+                                         << "2.5"
+                                         << "NOMAL" << 2 << 2 << "MNUNOMAL";
+    QTest::newRow("spaces around") << " 0 "
+                                   << " 3 "
+                                   << "SMALL" << 0 << 3 << "MNUSMALL";
+    QTest::newRow("out of range memory") << "-1"
+                                         << "4"
+                                         << "BIG" << -1 << 0 << "MNUBIG";
+    QTest::newRow("control characters") << "\t1"
+                                        << "1\n"
+                                        << "\x01" << 1 << 1 << "MNUBIG";
 }
 
 // Texts where numbers belong: whatever is not a decimal number that fits
@@ -277,7 +308,8 @@ void TestSettingsFaults::numbersThatAreNot()
     QTemporaryDir root;
     SettingsStore store(root.path());
     for (int n = 1; n <= 3; ++n) {
-        const memorycontents::Playlist list = memorycontents::make(n, n + 1, QStringLiteral("stored"));
+        const memorycontents::Playlist list
+            = memorycontents::make(n, n + 1, QStringLiteral("stored"));
         memories::save(store, n, list.paths, list.names, list.group);
     }
     store.write(layout::kRegZorvi, layout::kSet, layout::kAnime, anime);
@@ -292,7 +324,9 @@ void TestSettingsFaults::numbersThatAreNot()
     QCOMPARE(f.MNUSTNO->isChecked(), expectedMemory == 0);
     if (expectedMemory != 0) {
         QVERIFY(f.MNUUP[expectedMemory - 1]->isChecked());
-        QCOMPARE(playlistOf(f), memorycontents::make(expectedMemory, expectedMemory + 1, QStringLiteral("stored")));
+        QCOMPARE(
+            playlistOf(f),
+            memorycontents::make(expectedMemory, expectedMemory + 1, QStringLiteral("stored")));
     } else {
         QCOMPARE(f.module1.count(), 0);
     }
@@ -304,9 +338,12 @@ void TestSettingsFaults::numbersThatAreNot()
 void TestSettingsFaults::textsInEveryScript_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::newRow("combining marks") << QStringLiteral("e\u0301\u0302 a\u0308\u20dd \u0915\u094d\u0937");
-    QTest::newRow("emoji") << QString::fromUtf8("🎵 👨‍👩‍👧‍👦 🏳️‍🌈 👍🏽");
-    QTest::newRow("right to left") << QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u202e\u0627\u0644\u0639\u0631\u0628\u064a\u0629\u202c \u200f!");
+    QTest::newRow("combining marks")
+        << QStringLiteral("e\u0301\u0302 a\u0308\u20dd \u0915\u094d\u0937");
+    QTest::newRow("emoji") << QString::fromUtf8(
+        "🎵 👨‍👩‍👧‍👦 🏳️‍🌈 👍🏽");
+    QTest::newRow("right to left") << QStringLiteral(
+        "\u05e9\u05dc\u05d5\u05dd \u202e\u0627\u0644\u0639\u0631\u0628\u064a\u0629\u202c \u200f!");
     QString controls;
     for (char16_t c = 1; c < 0x20; ++c)
         controls += QChar(c);
@@ -316,14 +353,17 @@ void TestSettingsFaults::textsInEveryScript_data()
     QTest::newRow("line breaks") << QStringLiteral("a\nb\rc\r\nd\u2028e\u2029");
     QTest::newRow("cjk") << QString::fromUtf8("漢字かなカナ 한국어 𠮷野家 〆");
     QTest::newRow("full width") << QStringLiteral("ＡＢＣ１２３　！？＃");
-    QTest::newRow("byte order mark and zero width") << QStringLiteral("\ufeffx\u200b\u200c\u200dy\u2060");
+    QTest::newRow("byte order mark and zero width")
+        << QStringLiteral("\ufeffx\u200b\u200c\u200dy\u2060");
     QTest::newRow("noncharacters and the last plane")
         << QStringLiteral("\ufdd0\ufffe\uffff ") + QString::fromUcs4(U"\U0010FFFD\U000E0001");
     QTest::newRow("ini syntax") << QStringLiteral("[PATH1]\n0=x;#, \"q\" \\ %41 =");
-    QTest::newRow("settings markers") << QStringLiteral("@Variant(\\0\\0\\0\\x7f) @ByteArray(x) @Invalid()");
+    QTest::newRow("settings markers")
+        << QStringLiteral("@Variant(\\0\\0\\0\\x7f) @ByteArray(x) @Invalid()");
     QTest::newRow("spaces only") << QStringLiteral("   ");
     QTest::newRow("ampersands") << QStringLiteral("R&B && &more");
-    QTest::newRow("backslashes and hex look-alikes") << QStringLiteral("\\x41\\u0041\\0 D:\\Track05.CDA");
+    QTest::newRow("backslashes and hex look-alikes")
+        << QStringLiteral("\\x41\\u0041\\0 D:\\Track05.CDA");
 }
 
 // A memory saved by the window with the text in its paths, names and group
@@ -333,9 +373,10 @@ void TestSettingsFaults::textsInEveryScript()
     QFETCH(QString, text);
     QTemporaryDir root;
     memorycontents::Playlist saved;
-    saved.paths = QStringList{QStringLiteral("/music/") + text + u'/' + text + QStringLiteral(".wav"),
-                              text + QStringLiteral(".MID"), text};
-    saved.names = QStringList{text + QStringLiteral(".wav"), text, QStringLiteral("plain.avi")};
+    saved.paths
+        = QStringList {QStringLiteral("/music/") + text + u'/' + text + QStringLiteral(".wav"),
+                       text + QStringLiteral(".MID"), text};
+    saved.names = QStringList {text + QStringLiteral(".wav"), text, QStringLiteral("plain.avi")};
     saved.group = text;
     {
         SettingsStore store(root.path());
@@ -400,7 +441,8 @@ void TestSettingsFaults::twoPlayersSaveAtOnce()
     QVERIFY(next);
     for (const Saver &saver : savers) {
         QCOMPARE(next->memories[saver.memory - 1],
-                 memorycontents::make(saver.memory, saver.entries, QStringLiteral("round %1").arg(kRounds - 1)));
+                 memorycontents::make(saver.memory, saver.entries,
+                                      QStringLiteral("round %1").arg(kRounds - 1)));
     }
     QCOMPARE(next->memories[2], untouched);
     QCOMPARE(next->size, QStringLiteral("NOMAL"));
@@ -421,7 +463,8 @@ void TestSettingsFaults::killedDuringSaveLeavesOldOrNew()
     int abandonedLocks = 0;  // kills that landed while the saver held the lock
     for (; rounds < 40 && elapsed.elapsed() < 30000; ++rounds) {
         QProcess saver;
-        saver.start(QStringLiteral(ZORVI_MEMORY_SAVER), {QStringLiteral("alternate"), root.path(), QStringLiteral("1")});
+        saver.start(QStringLiteral(ZORVI_MEMORY_SAVER),
+                    {QStringLiteral("alternate"), root.path(), QStringLiteral("1")});
         // Let it finish a few saves, each round a different number, so that
         // the kill lands in either content's save.
         const int savesBeforeKill = 1 + rounds % 3;

@@ -4,21 +4,21 @@
 // and threads.
 
 #include "media/mcierrors.h"
-#include "tests/reliability/realwindow.h"
 #include "tests/fixtures/testmedia.h"
+#include "tests/reliability/realwindow.h"
 
 #include <QTest>
 
 namespace {
 
 constexpr int kEntries = 500;
-constexpr int kSettledAt = 10;        // the entry at which the starting counts are taken
-constexpr int kMemoryBaseAt = 50;     // the entry after which memory is measured first
+constexpr int kSettledAt = 10;  // the entry at which the starting counts are taken
+constexpr int kMemoryBaseAt = 50;  // the entry after which memory is measured first
 constexpr qint64 kMemoryGrowthKb = 10 * 1024;
 constexpr int kAdvancePatienceMs = 10000;  // the most one entry may take to move on
 constexpr int kSettlePatienceMs = 20000;
 
-} // namespace
+}  // namespace
 
 class TestSoak : public QObject
 {
@@ -44,7 +44,9 @@ void TestSoak::initTestCase()
     for (int i = 0; i < kEntries; ++i) {
         QString path;
         if (i % 10 == 3)
-            path = writeMidi(dir, QStringLiteral("%1.MID").arg(i), {.format = 1, .notes = 1, .noteTicks = 192}).path;
+            path = writeMidi(dir, QStringLiteral("%1.MID").arg(i),
+                             {.format = 1, .notes = 1, .noteTicks = 192})
+                       .path;
         else if (i % 10 == 7)
             path = writeAvi(dir, QStringLiteral("%1.AVI").arg(i), 200, QSize(32, 24));
         else
@@ -75,7 +77,8 @@ void TestSoak::playsEveryEntryInOrderAndGivesBack()
         const QString number = f.LBLNUM->text();
         const int entry = number.toInt();
         advancedTo << number;
-        if (f.LBLFILE->text() != m_paths[entry].section(u'/', -1) || f.MCIZORVI->mode() != mci::ModePlaying)
+        if (f.LBLFILE->text() != m_paths[entry].section(u'/', -1)
+            || f.MCIZORVI->mode() != mci::ModePlaying)
             wrongOpens << number;
         if (entry == 0)
             ++round;
@@ -93,8 +96,10 @@ void TestSoak::playsEveryEntryInOrderAndGivesBack()
     QCOMPARE(f.MCIZORVI->mode(), int(mci::ModePlaying));
     while (!(round == 1 && advancedTo.last() == QString::number(kSettledAt))) {
         const qsizetype before = advancedTo.size();
-        QTRY_VERIFY2_WITH_TIMEOUT(advancedTo.size() > before, qPrintable(QStringLiteral("stuck after entry %1").arg(f.LBLNUM->text())),
-                                  kAdvancePatienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            advancedTo.size() > before,
+            qPrintable(QStringLiteral("stuck after entry %1").arg(f.LBLNUM->text())),
+            kAdvancePatienceMs);
     }
     const qint64 endRssKb = procstats::residentKb();
 
@@ -106,8 +111,8 @@ void TestSoak::playsEveryEntryInOrderAndGivesBack()
     QCOMPARE(advancedTo, expected);
     QCOMPARE(wrongOpens, QStringList());
 
-    qInfo("resident memory after %d entries %lld kB, after %d entries %lld kB: %+lld kB", kMemoryBaseAt, baseRssKb,
-          kEntries + kSettledAt, endRssKb, endRssKb - baseRssKb);
+    qInfo("resident memory after %d entries %lld kB, after %d entries %lld kB: %+lld kB",
+          kMemoryBaseAt, baseRssKb, kEntries + kSettledAt, endRssKb, endRssKb - baseRssKb);
     QVERIFY2(endRssKb - baseRssKb < kMemoryGrowthKb, "resident memory grew by 10 MB or more");
 
     // Descriptors and threads come and go with each entry's pipeline; they
@@ -118,12 +123,17 @@ void TestSoak::playsEveryEntryInOrderAndGivesBack()
         threads = procstats::threads();
         return fds <= startFds && threads <= startThreads;
     };
-    QTRY_VERIFY2_WITH_TIMEOUT(settled(),
-                              qPrintable(QStringLiteral("open descriptors %1 (at entry %2: %3), threads %4 (then %5)")
-                                             .arg(fds).arg(kSettledAt).arg(startFds).arg(threads).arg(startThreads)),
-                              kSettlePatienceMs);
-    qInfo("open descriptors %d at entry %d, %d at the end; threads %d and %d", startFds, kSettledAt, fds,
-          startThreads, threads);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        settled(),
+        qPrintable(QStringLiteral("open descriptors %1 (at entry %2: %3), threads %4 (then %5)")
+                       .arg(fds)
+                       .arg(kSettledAt)
+                       .arg(startFds)
+                       .arg(threads)
+                       .arg(startThreads)),
+        kSettlePatienceMs);
+    qInfo("open descriptors %d at entry %d, %d at the end; threads %d and %d", startFds, kSettledAt,
+          fds, startThreads, threads);
 }
 
 QTEST_MAIN(TestSoak)

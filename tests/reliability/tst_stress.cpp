@@ -4,11 +4,11 @@
 // with them as they would under a very fast user. The window must not crash
 // or stop responding, and its state must stay consistent.
 
-#include "ui/main/frmjamp.h"
 #include "media/mcierrors.h"
 #include "settings/memories.h"
-#include "tests/reliability/realwindow.h"
 #include "tests/fixtures/testmedia.h"
+#include "tests/reliability/realwindow.h"
+#include "ui/main/frmjamp.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -55,8 +55,9 @@ QToolButton *controlButton(FRMZORVI &f, const char *name)
 // Answers for the questions a command may ask: Yes or No, and a typed text.
 void scriptAnswers(QRandomGenerator &random, ScriptedPrompts &prompts)
 {
-    static const QStringList groupNames = {QString(), QStringLiteral("夜の曲"), QStringLiteral("R&B"),
-                                           QStringLiteral("🎵 mix"), QStringLiteral("  spaced  ")};
+    static const QStringList groupNames
+        = {QString(), QStringLiteral("夜の曲"), QStringLiteral("R&B"), QStringLiteral("🎵 mix"),
+           QStringLiteral("  spaced  ")};
     prompts.answers.clear();
     prompts.typed.clear();
     for (int i = 0; i < 2; ++i)
@@ -65,12 +66,14 @@ void scriptAnswers(QRandomGenerator &random, ScriptedPrompts &prompts)
 }
 
 const QStringList kJumpTexts = {
-    QStringLiteral("0"),   QStringLiteral("1"),     QStringLiteral("7"),     QStringLiteral("13"),
-    QStringLiteral("29"),  QStringLiteral("30"),    QStringLiteral("45"),    QStringLiteral("-1"),
-    QStringLiteral("-0"),  QStringLiteral("2.5"),   QStringLiteral("3.5"),   QStringLiteral("007"),
-    QStringLiteral(" 4"),  QStringLiteral("1e3"),   QStringLiteral(""),      QStringLiteral("."),
-    QStringLiteral("+3"),  QStringLiteral("99999"), QStringLiteral("32768"), QStringLiteral("-32769"),
-    QStringLiteral("12abc"), QStringLiteral("--5"), QStringLiteral("0.49999"),
+    QStringLiteral("0"),     QStringLiteral("1"),       QStringLiteral("7"),
+    QStringLiteral("13"),    QStringLiteral("29"),      QStringLiteral("30"),
+    QStringLiteral("45"),    QStringLiteral("-1"),      QStringLiteral("-0"),
+    QStringLiteral("2.5"),   QStringLiteral("3.5"),     QStringLiteral("007"),
+    QStringLiteral(" 4"),    QStringLiteral("1e3"),     QStringLiteral(""),
+    QStringLiteral("."),     QStringLiteral("+3"),      QStringLiteral("99999"),
+    QStringLiteral("32768"), QStringLiteral("-32769"),  QStringLiteral("12abc"),
+    QStringLiteral("--5"),   QStringLiteral("0.49999"),
 };
 
 std::vector<Command> commands()
@@ -84,22 +87,26 @@ std::vector<Command> commands()
         {"previous", 8, [](FRMZORVI &f, R &, P &) { controlButton(f, "PrevButton")->click(); }},
         {"next", 8, [](FRMZORVI &f, R &, P &) { controlButton(f, "NextButton")->click(); }},
         {"stop", 6, [](FRMZORVI &f, R &, P &) { controlButton(f, "StopButton")->click(); }},
-        {"control's play", 4, [](FRMZORVI &f, R &, P &) { controlButton(f, "PlayButton")->click(); }},
+        {"control's play", 4,
+         [](FRMZORVI &f, R &, P &) { controlButton(f, "PlayButton")->click(); }},
         {"pause", 4, [](FRMZORVI &f, R &, P &) { controlButton(f, "PauseButton")->click(); }},
         {"replay picture", 5, [](FRMZORVI &f, R &, P &) { f.IMGPLRE_Click(); }},
-        {"save memory", 3, [](FRMZORVI &f, R &r, P &p) {
+        {"save memory", 3,
+         [](FRMZORVI &f, R &r, P &p) {
              scriptAnswers(r, p);
              f.MNUSAVE[r.bounded(3)]->trigger();
          }},
         {"load memory", 3, [](FRMZORVI &f, R &r, P &) { f.LIKEIT[r.bounded(3)]->trigger(); }},
         {"full paths", 3, [](FRMZORVI &f, R &, P &) { f.MNUFULL->trigger(); }},
         {"file names", 3, [](FRMZORVI &f, R &, P &) { f.MNUFILELI->trigger(); }},
-        {"jump", 8, [](FRMZORVI &f, R &r, P &) {
+        {"jump", 8,
+         [](FRMZORVI &f, R &r, P &) {
              FRMJAMP *jump = FRMJAMP::open(f);
              jump->TXTJAMP->setText(kJumpTexts[r.bounded(int(kJumpTexts.size()))]);
              jump->CMDJAMP_Click();
          }},
-        {"list pick", 4, [](FRMZORVI &f, R &r, P &p) {
+        {"list pick", 4,
+         [](FRMZORVI &f, R &r, P &p) {
              scriptAnswers(r, p);
              QListWidget *list = r.bounded(2) ? f.LSTFILE : f.LSTPATH;
              list->setCurrentRow(r.bounded(-1, list->count() + 1));
@@ -112,18 +119,20 @@ std::vector<Command> commands()
         {"menu stop", 2, [](FRMZORVI &f, R &, P &) { f.MNUSTOP->trigger(); }},
         {"cd mode", 1, [](FRMZORVI &f, R &, P &) { f.MNUCD->trigger(); }},
         {"file mode", 2, [](FRMZORVI &f, R &, P &) { f.MNUNOM->trigger(); }},
-        {"window size", 1, [](FRMZORVI &f, R &r, P &) {
+        {"window size", 1,
+         [](FRMZORVI &f, R &r, P &) {
              QAction *sizes[] = {f.MNUSMALL, f.MNUNOMAL, f.MNUBIG};
              sizes[r.bounded(3)]->trigger();
          }},
-        {"animation", 1, [](FRMZORVI &f, R &r, P &) {
+        {"animation", 1,
+         [](FRMZORVI &f, R &r, P &) {
              QAction *kinds[] = {f.MNUZORVI, f.MNUPLAY, f.MNUANINO};
              kinds[r.bounded(3)]->trigger();
          }},
     };
 }
 
-} // namespace
+}  // namespace
 
 class TestStress : public QObject
 {
@@ -148,13 +157,15 @@ void TestStress::initTestCase()
     for (int i = 0; i < 30; ++i) {
         QString path;
         if (i % 10 == 3 || i % 10 == 7) {
-            path = writeMidi(dir, QStringLiteral("%1 song.MID").arg(i),
-                             {.format = i % 2, .notes = 2 + i % 3, .noteTicks = 240, .tempoUs = 250000})
+            path = writeMidi(
+                       dir, QStringLiteral("%1 song.MID").arg(i),
+                       {.format = i % 2, .notes = 2 + i % 3, .noteTicks = 240, .tempoUs = 250000})
                        .path;
         } else if (i % 10 == 5) {
             path = writeAvi(dir, QStringLiteral("%1 clip.AVI").arg(i), 300, QSize(64, 48));
         } else {
-            path = writeWav(dir, QStringLiteral("%1 tone.WAV").arg(i), 150 + 25 * (i % 8), formats[i % 4]);
+            path = writeWav(dir, QStringLiteral("%1 tone.WAV").arg(i), 150 + 25 * (i % 8),
+                            formats[i % 4]);
         }
         QVERIFY(!path.isEmpty());
         m_paths << path;
@@ -167,8 +178,8 @@ void TestStress::initTestCase()
 void TestStress::randomCommands()
 {
     const quint32 seed = qEnvironmentVariableIsSet("ZORVI_STRESS_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("ZORVI_STRESS_SEED"))
-                             : 20240611u;
+        ? quint32(qEnvironmentVariableIntValue("ZORVI_STRESS_SEED"))
+        : 20240611u;
     qInfo("seed %u (set ZORVI_STRESS_SEED to repeat another run)", seed);
     const int commandTotal = commandCount();
     QRandomGenerator random(seed);
@@ -237,11 +248,14 @@ void TestStress::randomCommands()
     for (size_t i = 0; i < table.size(); ++i)
         mix += QStringLiteral("%1 %2, ").arg(QLatin1String(table[i].name)).arg(runs[i]);
     qInfo("%d commands in %lld ms: %s", issued, runMs, qPrintable(mix));
-    qInfo("longest gap between heartbeats %lld ms; longest command %lld ms (%s); %llu plays started, %lld Done "
+    qInfo("longest gap between heartbeats %lld ms; longest command %lld ms (%s); %llu plays "
+          "started, %lld Done "
           "reports",
-          longestGap, longestCommandMs, longestCommand, f.MCIZORVI->playSerial(), qint64(done.size()));
+          longestGap, longestCommandMs, longestCommand, f.MCIZORVI->playSerial(),
+          qint64(done.size()));
     QCOMPARE(issued, commandTotal);
-    QVERIFY2(longestGap < kLongestHangMs, qPrintable(QStringLiteral("the window did not respond for %1 ms").arg(longestGap)));
+    QVERIFY2(longestGap < kLongestHangMs,
+             qPrintable(QStringLiteral("the window did not respond for %1 ms").arg(longestGap)));
 
     // A consistent state.
     QCOMPARE(f.LSTPATH->count(), f.LSTFILE->count());

@@ -1,6 +1,6 @@
+#include "engine/pathcodec.h"
 #include "settings/layout.h"
 #include "settings/memories.h"
-#include "engine/pathcodec.h"
 #include "settings/settingsstore.h"
 
 #include <QDir>
@@ -76,7 +76,8 @@ void TestSettingsStore::roundTrip()
     // under another name is read from the disk.
     QTemporaryDir copy;
     QVERIFY(QFile::copy(dir.filePath("regmusic.ini"), copy.filePath("regmusic.ini")));
-    QCOMPARE(SettingsStore(copy.path()).read(u"REGMUSIC", u"FILE1", u"0", QString("default")), text);
+    QCOMPARE(SettingsStore(copy.path()).read(u"REGMUSIC", u"FILE1", u"0", QString("default")),
+             text);
 }
 
 void TestSettingsStore::namesIgnoreCase()
@@ -171,8 +172,10 @@ void TestSettingsStore::memoryShorterSaveEmptiesTheRest()
     memories::save(store, 1, ten.mid(0, 4), ten.mid(0, 4), "four");
 
     for (int k = 4; k < 10; ++k) {
-        QCOMPARE(store.read(u"REGMUSIC", u"PATH1", QString::number(k), QString("absent")), QString());
-        QCOMPARE(store.read(u"REGMUSIC", u"FILE1", QString::number(k), QString("absent")), QString());
+        QCOMPARE(store.read(u"REGMUSIC", u"PATH1", QString::number(k), QString("absent")),
+                 QString());
+        QCOMPARE(store.read(u"REGMUSIC", u"FILE1", QString::number(k), QString("absent")),
+                 QString());
     }
     QCOMPARE(memories::readSection(store, layout::pathSection(1)).size(), 4);
     QCOMPARE(memories::readSection(store, layout::fileSection(1)).size(), 4);

@@ -42,16 +42,16 @@ QStringList openWave(const QString &path)
 // MAUTOSTART: MSTART (its own CLOSE and the opening), MPOSITION, MNUMCMD, PLAY.
 QStringList autostart(const QStringList &opening)
 {
-    return QStringList{"CLOSE"} + opening + QStringList{"TimeFormat=0", "Length?", "PLAY"};
+    return QStringList {"CLOSE"} + opening + QStringList {"TimeFormat=0", "Length?", "PLAY"};
 }
 
 const Store kMemory2 = {
     {"REGMUSIC", "PATH2", "0", "/m/一.wav"}, {"REGMUSIC", "PATH2", "1", "/m/二.wav"},
-    {"REGMUSIC", "FILE2", "0", "一.wav"}, {"REGMUSIC", "FILE2", "1", "二.wav"},
+    {"REGMUSIC", "FILE2", "0", "一.wav"},    {"REGMUSIC", "FILE2", "1", "二.wav"},
     {"REGMUSIC", "DATA2", "NAME", "二つ"},
 };
 
-} // namespace
+}  // namespace
 
 void TestStartup::load_data()
 {
@@ -63,43 +63,56 @@ void TestStartup::load_data()
     QTest::addColumn<QStringList>("journal");
     QTest::addColumn<int>("anime");
 
-    QTest::newRow("empty store") << Store{} << "" << "MNUBIG" << "MNUSTNO" << QStringList{}
-                                 << QStringList{} << 1;
-    QTest::newRow("size NOMAL") << Store{{"REGZORVI", "SET", "SIZE", "NOMAL"}} << "" << "MNUNOMAL"
-                                << "MNUSTNO" << QStringList{} << QStringList{} << 1;
-    QTest::newRow("size SMALL") << Store{{"REGZORVI", "SET", "SIZE", "SMALL"}} << "" << "MNUSMALL"
-                                << "MNUSTNO" << QStringList{} << QStringList{} << 1;
-    QTest::newRow("size small in lower case") << Store{{"REGZORVI", "SET", "SIZE", "small"}} << ""
-                                              << "MNUBIG" << "MNUSTNO" << QStringList{}
-                                              << QStringList{} << 1;
+    QTest::newRow("empty store") << Store {} << ""
+                                 << "MNUBIG"
+                                 << "MNUSTNO" << QStringList {} << QStringList {} << 1;
+    QTest::newRow("size NOMAL") << Store {{"REGZORVI", "SET", "SIZE", "NOMAL"}} << ""
+                                << "MNUNOMAL"
+                                << "MNUSTNO" << QStringList {} << QStringList {} << 1;
+    QTest::newRow("size SMALL") << Store {{"REGZORVI", "SET", "SIZE", "SMALL"}} << ""
+                                << "MNUSMALL"
+                                << "MNUSTNO" << QStringList {} << QStringList {} << 1;
+    QTest::newRow("size small in lower case") << Store {{"REGZORVI", "SET", "SIZE", "small"}} << ""
+                                              << "MNUBIG"
+                                              << "MNUSTNO" << QStringList {} << QStringList {} << 1;
     QTest::newRow("num 2 loads and plays memory 2")
-        << kMemory2 + Store{{"regzorvi", "start", "num", "2"}} << "" << "MNUBIG" << "MNUUP2"
-        << QStringList{"/m/一.wav", "/m/二.wav"} << autostart(openWave("/m/一.wav")) << 1;
+        << kMemory2 + Store {{"regzorvi", "start", "num", "2"}} << ""
+        << "MNUBIG"
+        << "MNUUP2" << QStringList {"/m/一.wav", "/m/二.wav"} << autostart(openWave("/m/一.wav"))
+        << 1;
     QTest::newRow("num 3 with memory 3 empty still autostarts")
-        << Store{{"regzorvi", "start", "num", "3"}} << "" << "MNUBIG" << "MNUUP3" << QStringList{}
-        << autostart({}) << 1;
-    QTest::newRow("num 10 loads nothing") << kMemory2 + Store{{"regzorvi", "start", "num", "10"}}
-                                          << "" << "MNUBIG" << "MNUSTNO" << QStringList{}
-                                          << QStringList{} << 1;
+        << Store {{"regzorvi", "start", "num", "3"}} << ""
+        << "MNUBIG"
+        << "MNUUP3" << QStringList {} << autostart({}) << 1;
+    QTest::newRow("num 10 loads nothing")
+        << kMemory2 + Store {{"regzorvi", "start", "num", "10"}} << ""
+        << "MNUBIG"
+        << "MNUSTNO" << QStringList {} << QStringList {} << 1;
     QTest::newRow("num not a number loads nothing")
-        << kMemory2 + Store{{"regzorvi", "start", "num", "1e9"}} << "" << "MNUBIG" << "MNUSTNO"
-        << QStringList{} << QStringList{} << 1;
+        << kMemory2 + Store {{"regzorvi", "start", "num", "1e9"}} << ""
+        << "MNUBIG"
+        << "MNUSTNO" << QStringList {} << QStringList {} << 1;
     QTest::newRow("command line in quotes is kept whole")
-        << Store{} << "\"/m/a b.wav\"" << "MNUBIG" << "MNUSTNO" << QStringList{"\"/m/a b.wav\""}
-        << autostart({}) << 1;
-    QTest::newRow("two words are one entry")
-        << Store{} << "/m/a.wav /m/b.wav" << "MNUBIG" << "MNUSTNO"
-        << QStringList{"/m/a.wav /m/b.wav"} << autostart(openWave("/m/a.wav /m/b.wav")) << 1;
+        << Store {} << "\"/m/a b.wav\""
+        << "MNUBIG"
+        << "MNUSTNO" << QStringList {"\"/m/a b.wav\""} << autostart({}) << 1;
+    QTest::newRow("two words are one entry") << Store {} << "/m/a.wav /m/b.wav"
+                                             << "MNUBIG"
+                                             << "MNUSTNO" << QStringList {"/m/a.wav /m/b.wav"}
+                                             << autostart(openWave("/m/a.wav /m/b.wav")) << 1;
     QTest::newRow("command line wins over num 2")
-        << kMemory2 + Store{{"regzorvi", "start", "num", "2"}} << "/m/x.wav" << "MNUBIG"
-        << "MNUSTNO" << QStringList{"/m/x.wav"} << autostart(openWave("/m/x.wav")) << 1;
-    QTest::newRow("ANIME 0") << Store{{"REGZORVI", "SET", "ANIME", "0"}} << "" << "MNUBIG"
-                             << "MNUSTNO" << QStringList{} << QStringList{} << 0;
-    QTest::newRow("ANIME 2") << Store{{"REGZORVI", "SET", "ANIME", "2"}} << "" << "MNUBIG"
-                             << "MNUSTNO" << QStringList{} << QStringList{} << 2;
-    QTest::newRow("ANIME not a number") << Store{{"REGZORVI", "SET", "ANIME", "abc"}} << ""
-                                        << "MNUBIG" << "MNUSTNO" << QStringList{}
-                                        << QStringList{} << 1;
+        << kMemory2 + Store {{"regzorvi", "start", "num", "2"}} << "/m/x.wav"
+        << "MNUBIG"
+        << "MNUSTNO" << QStringList {"/m/x.wav"} << autostart(openWave("/m/x.wav")) << 1;
+    QTest::newRow("ANIME 0") << Store {{"REGZORVI", "SET", "ANIME", "0"}} << ""
+                             << "MNUBIG"
+                             << "MNUSTNO" << QStringList {} << QStringList {} << 0;
+    QTest::newRow("ANIME 2") << Store {{"REGZORVI", "SET", "ANIME", "2"}} << ""
+                             << "MNUBIG"
+                             << "MNUSTNO" << QStringList {} << QStringList {} << 2;
+    QTest::newRow("ANIME not a number") << Store {{"REGZORVI", "SET", "ANIME", "abc"}} << ""
+                                        << "MNUBIG"
+                                        << "MNUSTNO" << QStringList {} << QStringList {} << 1;
 }
 
 void TestStartup::load()
@@ -150,7 +163,8 @@ void TestStartup::memoryCaptionsAtLoad()
     t.store.write(u"REGMUSIC", u"DATA1", u"NAME", "ロック & ポップ");
     t.store.write(u"REGMUSIC", u"DATA2", u"NAME", QString());
     t.frm->Form_Load(QString());
-    QCOMPARE(t.frm->LIKEIT[0]->text(), QString("ロック && ポップ"));  // "&" shown, not an access key
+    QCOMPARE(t.frm->LIKEIT[0]->text(),
+             QString("ロック && ポップ"));  // "&" shown, not an access key
     QCOMPARE(t.frm->MNUUP[0]->text(), QString("ロック && ポップ"));
     QCOMPARE(t.frm->LIKEIT[1]->text(), QString("お気に入り２"));
     QCOMPARE(t.frm->MNUUP[2]->text(), QString("お気に入り３"));
@@ -243,8 +257,9 @@ void TestStartup::memoryEntriesActOnTheirMemory()
     t.prompts.typed << "群";
     t.frm->action(QStringLiteral("MNUSAVE%1").arg(memory))->trigger();
     for (int n = 1; n <= 3; ++n) {
-        QCOMPARE(t.store.read(u"REGMUSIC", QStringLiteral("DATA%1").arg(n), u"NAME", QString("absent")),
-                 n == memory ? QString("群") : QString("absent"));
+        QCOMPARE(
+            t.store.read(u"REGMUSIC", QStringLiteral("DATA%1").arg(n), u"NAME", QString("absent")),
+            n == memory ? QString("群") : QString("absent"));
     }
     t.setPlaylist(0);
     t.frm->action(QStringLiteral("LIKEIT%1").arg(memory))->trigger();
@@ -257,10 +272,14 @@ void TestStartup::startupChoice_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("num");
-    QTest::newRow("データ－１") << "MNUUP1" << "1";
-    QTest::newRow("データ－２") << "MNUUP2" << "2";
-    QTest::newRow("データー３") << "MNUUP3" << "3";
-    QTest::newRow("なし") << "MNUSTNO" << "10";
+    QTest::newRow("データ－１") << "MNUUP1"
+                                << "1";
+    QTest::newRow("データ－２") << "MNUUP2"
+                                << "2";
+    QTest::newRow("データー３") << "MNUUP3"
+                                << "3";
+    QTest::newRow("なし") << "MNUSTNO"
+                          << "10";
 }
 
 void TestStartup::startupChoice()

@@ -26,7 +26,8 @@ public:
 
     // A file or a folder named by exactly these bytes, inside the
     // subfolder `under` (bytes as well) or at the top.
-    bool write(const QByteArray &name, const QByteArray &content, const QByteArray &under = {}) const
+    bool write(const QByteArray &name, const QByteArray &content,
+               const QByteArray &under = {}) const
     {
         std::ofstream(native(under, name), std::ios::binary)
             .write(content.constData(), std::streamsize(content.size()));

@@ -31,7 +31,7 @@ public:
     PermissionChecksEnforced &operator=(const PermissionChecksEnforced &) = delete;
 
 private:
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
+    __user_cap_header_struct m_header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2] {};
     bool m_active = false;
 };

@@ -22,8 +22,8 @@ public:
     QString start()
     {
         m_daemon.start(QStringLiteral("dbus-daemon"),
-            {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address")});
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address")});
         if (!m_daemon.waitForStarted(5000))
             return {};
         while (!m_daemon.canReadLine()) {
@@ -53,14 +53,14 @@ inline QDBusMessage callAndWait(const QDBusConnection &bus, const QDBusMessage &
 {
     QDBusPendingCall pending = bus.asyncCall(call, 10000);
     if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 12000))
-        return QDBusMessage::createError(
-            QStringLiteral("test.Timeout"), QStringLiteral("no answer"));
+        return QDBusMessage::createError(QStringLiteral("test.Timeout"),
+                                         QStringLiteral("no answer"));
     return pending.reply();
 }
 
 // One property of an object on the bus, unwrapped; invalid on error.
 inline QVariant busProperty(const QDBusConnection &bus, const QString &service, const QString &path,
-    const QString &interface, const QString &name)
+                            const QString &interface, const QString &name)
 {
     QDBusMessage get = QDBusMessage::createMethodCall(
         service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));

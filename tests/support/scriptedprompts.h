@@ -12,8 +12,8 @@ class ScriptedPrompts : public Prompts
 public:
     QStringList asked;
     QList<Style> styles;
-    QQueue<int> answers;        // Yes/No answers; Yes when the queue is empty
-    QQueue<QString> typed;      // input box texts; empty text (Cancel) when empty
+    QQueue<int> answers;  // Yes/No answers; Yes when the queue is empty
+    QQueue<QString> typed;  // input box texts; empty text (Cancel) when empty
 
     int messageBox(const QString &text, Style style, const QString &title) override
     {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "media/mmcontrol.h"
 #include "engine/module1.h"
+#include "media/mmcontrol.h"
 #include "media/scripteddevice.h"
 #include "settings/settingsstore.h"
 
@@ -18,7 +18,7 @@
 struct TestControls
 {
     QTemporaryDir configDir;
-    SettingsStore store{configDir.path()};
+    SettingsStore store {configDir.path()};
     mci::ScriptedDevice *device = new mci::ScriptedDevice;
     QWidget owner;
     MainControls frm;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/main/frmzorvi.h"
 #include "media/mmcontrol.h"
 #include "media/scripteddevice.h"
-#include "tests/support/scriptedprompts.h"
 #include "settings/settingsstore.h"
+#include "tests/support/scriptedprompts.h"
+#include "ui/main/frmzorvi.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -15,10 +15,10 @@
 struct TestWindow
 {
     QTemporaryDir configDir;
-    SettingsStore store{configDir.path()};
+    SettingsStore store {configDir.path()};
     ScriptedPrompts prompts;
     mci::ScriptedDevice *device = new mci::ScriptedDevice;
-    std::unique_ptr<FRMZORVI> frm{
+    std::unique_ptr<FRMZORVI> frm {
         new FRMZORVI(std::unique_ptr<mci::MciDevice>(device), store, prompts)};
 
     // Fills the playlist with n entries "/m/0.WAV", "/m/1.WAV", ...

@@ -30,7 +30,7 @@ QString lettersShown(const FRMZORVI &f)
             shown += letter->text();
     return shown;
 }
-} // namespace
+}  // namespace
 
 void TestCommands::animationCycle()
 {
@@ -42,9 +42,10 @@ void TestCommands::animationCycle()
     for (int round = 0; round < 2; ++round) {
         for (int tick = 0; tick < cycle.size(); ++tick) {
             f.TIMANI_Timer();
-            QVERIFY2(lettersShown(f) == cycle[tick],
-                     qPrintable(QString("round %1 tick %2: %3").arg(round).arg(tick + 1)
-                                    .arg(lettersShown(f))));
+            QVERIFY2(
+                lettersShown(f) == cycle[tick],
+                qPrintable(
+                    QString("round %1 tick %2: %3").arg(round).arg(tick + 1).arg(lettersShown(f))));
         }
     }
     QCOMPARE(f.windowTitle(), QString("5番 -SONG.MID -ZORVIPlayer"));
@@ -82,9 +83,12 @@ void TestCommands::animationCommandsStoreTheMode_data()
     QTest::addColumn<int>("anime");
     QTest::addColumn<QString>("letters");
     QTest::addColumn<QString>("afterTick");
-    QTest::newRow("ZORVIを点滅") << "MNUZORVI" << 1 << "Z" << "O";
-    QTest::newRow("なし") << "MNUANINO" << 0 << "" << "";
-    QTest::newRow("再生ボタンが動く") << "MNUPLAY" << 2 << "" << "";
+    QTest::newRow("ZORVIを点滅") << "MNUZORVI" << 1 << "Z"
+                                 << "O";
+    QTest::newRow("なし") << "MNUANINO" << 0 << ""
+                          << "";
+    QTest::newRow("再生ボタンが動く") << "MNUPLAY" << 2 << ""
+                                      << "";
 }
 
 void TestCommands::animationCommandsStoreTheMode()
@@ -132,7 +136,7 @@ void TestCommands::playlistCount()
     TestWindow t;
     t.setPlaylist(entries);
     t.frm->action("GETNUM")->trigger();
-    QCOMPARE(t.prompts.asked, QStringList{message});
+    QCOMPARE(t.prompts.asked, QStringList {message});
 }
 
 void TestCommands::doubleClickPick_data()
@@ -141,10 +145,11 @@ void TestCommands::doubleClickPick_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QStringList>("journal");
-    const QStringList play3 = {"STOP", "CLOSE", "CLOSE", "DeviceType=WAVEAUDIO",
-                               "FileName=/m/3.WAV", "OPEN", "TimeFormat=0", "Length?", "PLAY"};
+    const QStringList play3
+        = {"STOP",         "CLOSE",   "CLOSE", "DeviceType=WAVEAUDIO", "FileName=/m/3.WAV", "OPEN",
+           "TimeFormat=0", "Length?", "PLAY"};
     QTest::newRow("names, yes") << false << int(Prompts::Yes) << "3" << play3;
-    QTest::newRow("names, no") << false << int(Prompts::No) << "1" << QStringList{};
+    QTest::newRow("names, no") << false << int(Prompts::No) << "1" << QStringList {};
     QTest::newRow("full paths, yes") << true << int(Prompts::Yes) << "3" << play3;
 }
 
@@ -170,8 +175,9 @@ void TestCommands::doubleClickPick()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, entry.center());
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, entry.center());
 
-    QCOMPARE(t.prompts.asked, QStringList({"リスト|ファイルナンバーは3番です。",
-                                           "ZORVI再生|3番を再生します。いいですか。"}));
+    QCOMPARE(t.prompts.asked,
+             QStringList({"リスト|ファイルナンバーは3番です。",
+                          "ZORVI再生|3番を再生します。いいですか。"}));
     QCOMPARE(t.prompts.styles.value(1), Prompts::Style::YesNoQuestion);
     QCOMPARE(int(f.ASK), answer);
     QCOMPARE(f.LBLNUM->text(), number);

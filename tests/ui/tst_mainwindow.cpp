@@ -1,9 +1,9 @@
-#include "ui/classic/fonts.h"
 #include "settings/layout.h"
 #include "settings/memories.h"
-#include "ui/main/menutable.h"
 #include "tests/support/testwindow.h"
+#include "ui/classic/fonts.h"
 #include "ui/classic/twips.h"
+#include "ui/main/menutable.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -55,22 +55,38 @@ void TestMainWindow::controlsAtCreation_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("visible");  // not hidden explicitly
-    QTest::newRow("LBLNUM") << "LBLNUM" << "0" << true;
-    QTest::newRow("LBLMODE") << "LBLMODE" << "WAIT" << true;
-    QTest::newRow("LBLPOS") << "LBLPOS" << "0 : 0" << true;
-    QTest::newRow("LBLTIME") << "LBLTIME" << "" << true;
-    QTest::newRow("LBLFILE") << "LBLFILE" << "" << true;
-    QTest::newRow("LBLPLTIME") << "LBLPLTIME" << "" << true;
-    QTest::newRow("LBLMFILE") << "LBLMFILE" << "ファイル名" << true;
-    QTest::newRow("LBLMNUM") << "LBLMNUM" << "ファイルナンバー" << true;
-    QTest::newRow("LBLGROUP") << "LBLGROUP" << "" << true;
-    QTest::newRow("LBLMGP") << "LBLMGP" << "残り" << true;
-    QTest::newRow("Z shown") << "LBLANIMU0" << "Z" << true;
-    QTest::newRow("O hidden") << "LBLANIMU1" << "O" << false;
-    QTest::newRow("I hidden") << "LBLANIMU4" << "I" << false;
-    QTest::newRow("cmdcast") << "cmdcast" << "指定" << true;
-    QTest::newRow("Command1") << "Command1" << "MCHANGE" << true;
-    QTest::newRow("Command5") << "Command5" << "MMIDIINI" << true;
+    QTest::newRow("LBLNUM") << "LBLNUM"
+                            << "0" << true;
+    QTest::newRow("LBLMODE") << "LBLMODE"
+                             << "WAIT" << true;
+    QTest::newRow("LBLPOS") << "LBLPOS"
+                            << "0 : 0" << true;
+    QTest::newRow("LBLTIME") << "LBLTIME"
+                             << "" << true;
+    QTest::newRow("LBLFILE") << "LBLFILE"
+                             << "" << true;
+    QTest::newRow("LBLPLTIME") << "LBLPLTIME"
+                               << "" << true;
+    QTest::newRow("LBLMFILE") << "LBLMFILE"
+                              << "ファイル名" << true;
+    QTest::newRow("LBLMNUM") << "LBLMNUM"
+                             << "ファイルナンバー" << true;
+    QTest::newRow("LBLGROUP") << "LBLGROUP"
+                              << "" << true;
+    QTest::newRow("LBLMGP") << "LBLMGP"
+                            << "残り" << true;
+    QTest::newRow("Z shown") << "LBLANIMU0"
+                             << "Z" << true;
+    QTest::newRow("O hidden") << "LBLANIMU1"
+                              << "O" << false;
+    QTest::newRow("I hidden") << "LBLANIMU4"
+                              << "I" << false;
+    QTest::newRow("cmdcast") << "cmdcast"
+                             << "指定" << true;
+    QTest::newRow("Command1") << "Command1"
+                              << "MCHANGE" << true;
+    QTest::newRow("Command5") << "Command5"
+                              << "MMIDIINI" << true;
 }
 
 void TestMainWindow::controlsAtCreation()
@@ -82,8 +98,8 @@ void TestMainWindow::controlsAtCreation()
     QWidget *control = t.frm->findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
     const QString shown = qobject_cast<QLabel *>(control)
-                              ? qobject_cast<QLabel *>(control)->text()
-                              : qobject_cast<QAbstractButton *>(control)->text();
+        ? qobject_cast<QLabel *>(control)->text()
+        : qobject_cast<QAbstractButton *>(control)->text();
     QCOMPARE(shown, text);
     QCOMPARE(!control->isHidden(), visible);
 }
@@ -120,8 +136,8 @@ void TestMainWindow::geometryInTwips()
     TestWindow t;
     QWidget *control = t.frm->findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
-    QCOMPARE(control->geometry(), twips::rect(twipsRect.x(), twipsRect.y(), twipsRect.width(),
-                                              twipsRect.height()));
+    QCOMPARE(control->geometry(),
+             twips::rect(twipsRect.x(), twipsRect.y(), twipsRect.width(), twipsRect.height()));
 }
 
 namespace {
@@ -130,16 +146,16 @@ int zIndex(const QWidget *w)
 {
     return int(w->parentWidget()->children().indexOf(const_cast<QWidget *>(w)));
 }
-} // namespace
+}  // namespace
 
 void TestMainWindow::frontToBack()
 {
     TestWindow t;
     const FRMZORVI &f = *t.frm;
     // The display panel, front to back.
-    const QList<const QWidget *> display = {f.SPNBAR, f.LBLANIMU[4], f.LBLANIMU[0], f.LINANIME,
-                                            f.LBLBAR, f.LBLMGP, f.LBLMODE, f.LBLPOS, f.LBLNUM,
-                                            f.LBLMNUM, f.SPEBACK};
+    const QList<const QWidget *> display
+        = {f.SPNBAR,  f.LBLANIMU[4], f.LBLANIMU[0], f.LINANIME, f.LBLBAR, f.LBLMGP,
+           f.LBLMODE, f.LBLPOS,      f.LBLNUM,      f.LBLMNUM,  f.SPEBACK};
     for (int i = 0; i + 1 < display.size(); ++i)
         QVERIFY2(zIndex(display[i]) > zIndex(display[i + 1]), qPrintable(display[i]->objectName()));
     QVERIFY(zIndex(f.IMGPLNO) > zIndex(f.IMGPLING));
@@ -174,7 +190,8 @@ void TestMainWindow::menuHandlers()
 {
     for (int i = 0; i < menutable::kRowCount; ++i) {
         const menutable::Row &row = menutable::kRows[i];
-        const bool isMenu = i + 1 < menutable::kRowCount && menutable::kRows[i + 1].depth > row.depth;
+        const bool isMenu
+            = i + 1 < menutable::kRowCount && menutable::kRows[i + 1].depth > row.depth;
         const bool chosen = !isMenu && *row.caption && qstrcmp(row.name, "MNUINERT") != 0;
         QVERIFY2(bool(row.handler) == chosen, row.name);
     }
@@ -193,9 +210,12 @@ void TestMainWindow::windowSizes_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("word");
     QTest::addColumn<QSize>("outer");
-    QTest::newRow("最小") << "MNUSMALL" << "SMALL" << QSize(3264, 1296);
-    QTest::newRow("標準") << "MNUNOMAL" << "NOMAL" << QSize(3264, 3500);
-    QTest::newRow("最大") << "MNUBIG" << "BIG" << QSize(5412, 3500);
+    QTest::newRow("最小") << "MNUSMALL"
+                          << "SMALL" << QSize(3264, 1296);
+    QTest::newRow("標準") << "MNUNOMAL"
+                          << "NOMAL" << QSize(3264, 3500);
+    QTest::newRow("最大") << "MNUBIG"
+                          << "BIG" << QSize(5412, 3500);
 }
 
 void TestMainWindow::windowSizes()
@@ -224,9 +244,15 @@ void TestMainWindow::listDisplay_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("fullPathFile");
     QTest::addColumn<QString>("nameFile");
-    QTest::newRow("entry 3") << "3" << "D:\\MIDI\\C.MID" << "C.MID";
-    QTest::newRow("2.5 shows entry 2") << "2.5" << "D:\\MIDI\\B.MID" << "B.MID";
-    QTest::newRow("beyond the end") << "9" << "" << "";
+    QTest::newRow("entry 3") << "3"
+                             << "D:\\MIDI\\C.MID"
+                             << "C.MID";
+    QTest::newRow("2.5 shows entry 2") << "2.5"
+                                       << "D:\\MIDI\\B.MID"
+                                       << "B.MID";
+    QTest::newRow("beyond the end") << "9"
+                                    << ""
+                                    << "";
 }
 
 void TestMainWindow::listDisplay()
@@ -291,13 +317,13 @@ QRect inkBox(const QImage &image, const QRect &area)
     return box;
 }
 
-} // namespace
+}  // namespace
 
 void TestMainWindow::captionsWhole_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("inset");      // the bevel around a button's caption
-    QTest::addColumn<bool>("stacked");   // one character above the other
+    QTest::addColumn<int>("inset");  // the bevel around a button's caption
+    QTest::addColumn<bool>("stacked");  // one character above the other
     QTest::newRow("指定") << "cmdcast" << 2 << true;
     QTest::newRow("+10") << "CMDUP10" << 2 << false;
     QTest::newRow("-10") << "CMDD10" << 2 << false;
@@ -329,8 +355,12 @@ void TestMainWindow::captionsWhole()
     const QRect ink = inkBox(image, inside);
     QVERIFY2(!ink.isEmpty(), "the caption is drawn");
     QVERIFY2(ink.left() >= 1 && ink.right() <= inside.width() - 2,
-             qPrintable(QStringLiteral("ink across %1..%2 of %3 px").arg(ink.left()).arg(ink.right()).arg(inside.width())));
-    QVERIFY2(ink.top() >= 1 && ink.bottom() <= inside.height() - 2, "ink clear of the top and the bottom");
+             qPrintable(QStringLiteral("ink across %1..%2 of %3 px")
+                            .arg(ink.left())
+                            .arg(ink.right())
+                            .arg(inside.width())));
+    QVERIFY2(ink.top() >= 1 && ink.bottom() <= inside.height() - 2,
+             "ink clear of the top and the bottom");
     QCOMPARE(ink.height() > control->fontMetrics().height(), stacked);
 }
 
@@ -367,7 +397,8 @@ void TestMainWindow::textsShownAsWritten()
             QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
     }
     f.TIMANI_Timer();
-    QCOMPARE(f.windowHandle()->title(), QStringLiteral("0番 -") + path + QStringLiteral(" -ZORVIPlayer"));
+    QCOMPARE(f.windowHandle()->title(),
+             QStringLiteral("0番 -") + path + QStringLiteral(" -ZORVIPlayer"));
     for (const char *entry : {"LIKEIT1", "MNUUP1"}) {
         QString shown = f.action(entry)->text();
         shown.replace(QStringLiteral("&&"), QStringLiteral("&"));

@@ -38,7 +38,7 @@ QStringList openWave(int n)
 
 using Action = std::function<void(FRMZORVI &)>;
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Action)
 
@@ -50,33 +50,41 @@ void TestPlayback::paths_data()
     QTest::addColumn<QString>("numberAfter");
 
     QTest::newRow("number button 1") << "0" << Action([](FRMZORVI &f) { f.CMDNUM_Click(1); })
-                                     << kChange + openWave(1) + QStringList{"PLAY"} << "1";
-    QTest::newRow("next") << "0" << Action([](FRMZORVI &f) { bool cancel = false; f.MCIZORVI_NextClick(cancel); })
-                          << kChange + openWave(1) + QStringList{"PLAY"} << "1";
-    QTest::newRow("next on the last wraps")
-        << "2" << Action([](FRMZORVI &f) { bool cancel = false; f.MCIZORVI_NextClick(cancel); })
-        << kChange + openWave(0) + QStringList{"PLAY"} << "0";
-    QTest::newRow("previous on 0 goes to the last")
-        << "0" << Action([](FRMZORVI &f) { bool cancel = false; f.MCIZORVI_PrevClick(cancel); })
-        << kChange + openWave(2) + QStringList{"PLAY"} << "2";
-    QTest::newRow("stop button reopens unplayed")
-        << "1" << Action([](FRMZORVI &f) { bool cancel = false; f.MCIZORVI_StopClick(cancel); })
-        << kChange + openWave(1) << "1";
+                                     << kChange + openWave(1) + QStringList {"PLAY"} << "1";
+    QTest::newRow("next") << "0" << Action([](FRMZORVI &f) {
+        bool cancel = false;
+        f.MCIZORVI_NextClick(cancel);
+    }) << kChange + openWave(1) + QStringList {"PLAY"}
+                          << "1";
+    QTest::newRow("next on the last wraps") << "2" << Action([](FRMZORVI &f) {
+        bool cancel = false;
+        f.MCIZORVI_NextClick(cancel);
+    }) << kChange + openWave(0) + QStringList {"PLAY"}
+                                            << "0";
+    QTest::newRow("previous on 0 goes to the last") << "0" << Action([](FRMZORVI &f) {
+        bool cancel = false;
+        f.MCIZORVI_PrevClick(cancel);
+    }) << kChange + openWave(2) + QStringList {"PLAY"}
+                                                    << "2";
+    QTest::newRow("stop button reopens unplayed") << "1" << Action([](FRMZORVI &f) {
+        bool cancel = false;
+        f.MCIZORVI_StopClick(cancel);
+    }) << kChange + openWave(1) << "1";
     QTest::newRow("hidden play") << "1" << Action([](FRMZORVI &f) { f.MNUPLAYING_Click(); })
-                                 << QStringList{"CLOSE"} + openWave(1) + QStringList{"PLAY"}
+                                 << QStringList {"CLOSE"} + openWave(1) + QStringList {"PLAY"}
                                  << "1";
     QTest::newRow("hidden stop") << "1" << Action([](FRMZORVI &f) { f.MNUSTOP_Click(); })
-                                 << QStringList{"CLOSE"} << "1";
-    QTest::newRow("replay picture") << "1" << Action([](FRMZORVI &f) { f.IMGPLRE_Click(); })
-                                    << QStringList{"PLAY"} << "1";
+                                 << QStringList {"CLOSE"} << "1";
+    QTest::newRow("replay picture")
+        << "1" << Action([](FRMZORVI &f) { f.IMGPLRE_Click(); }) << QStringList {"PLAY"} << "1";
     QTest::newRow("deferred reload") << "1" << Action([](FRMZORVI &f) {
         f.module1.LOADFLAG = 1;
         f.TIMINIT_Timer();
     }) << kChange + openWave(1) << "1";
     QTest::newRow("reload without request does nothing")
-        << "1" << Action([](FRMZORVI &f) { f.TIMINIT_Timer(); }) << QStringList{} << "1";
+        << "1" << Action([](FRMZORVI &f) { f.TIMINIT_Timer(); }) << QStringList {} << "1";
     QTest::newRow("pick beyond the end opens nothing")
-        << "0" << Action([](FRMZORVI &f) { f.CMDNUM_Click(7); }) << kChange + QStringList{"PLAY"}
+        << "0" << Action([](FRMZORVI &f) { f.CMDNUM_Click(7); }) << kChange + QStringList {"PLAY"}
         << "7";
 }
 
@@ -105,14 +113,14 @@ void TestPlayback::done_data()
     QTest::addColumn<bool>("armedAfter");
 
     QTest::newRow("finished entry advances")
-        << 1 << true << 0 << kChange + openWave(1) + QStringList{"PLAY"} << "1" << false;
+        << 1 << true << 0 << kChange + openWave(1) + QStringList {"PLAY"} << "1" << false;
     QTest::newRow("last entry wraps to 0")
-        << 1 << true << 2 << kChange + openWave(0) + QStringList{"PLAY"} << "0" << false;
+        << 1 << true << 2 << kChange + openWave(0) + QStringList {"PLAY"} << "0" << false;
     QTest::newRow("beyond the end wraps to 0")
-        << 1 << true << 9 << kChange + openWave(0) + QStringList{"PLAY"} << "0" << false;
-    QTest::newRow("disarmed does nothing") << 1 << false << 0 << QStringList{} << "5" << false;
-    QTest::newRow("superseded does nothing") << 2 << true << 0 << QStringList{} << "5" << true;
-    QTest::newRow("aborted does nothing") << 4 << true << 0 << QStringList{} << "5" << true;
+        << 1 << true << 9 << kChange + openWave(0) + QStringList {"PLAY"} << "0" << false;
+    QTest::newRow("disarmed does nothing") << 1 << false << 0 << QStringList {} << "5" << false;
+    QTest::newRow("superseded does nothing") << 2 << true << 0 << QStringList {} << "5" << true;
+    QTest::newRow("aborted does nothing") << 4 << true << 0 << QStringList {} << "5" << true;
 }
 
 // The advance counts from NOWNUM, whatever the current number says now.
@@ -170,7 +178,7 @@ void TestPlayback::keypadRules_data()
 {
     QTest::addColumn<int>("r");
     QTest::addColumn<int>("numbersEnabled");  // CMDNUM0 .. CMDNUM(n-1)
-    QTest::addColumn<bool>("pageButtons");     // by MNUMCMD
+    QTest::addColumn<bool>("pageButtons");  // by MNUMCMD
     for (int r = -3; r <= 14; ++r)
         QTest::addRow("r=%d", r) << r << std::clamp(r, 0, 10) << (r >= 11);
 }
@@ -180,7 +188,7 @@ void TestPlayback::keypadRules()
     QFETCH(int, r);
     QFETCH(int, numbersEnabled);
     QFETCH(bool, pageButtons);
-    keypad::NumberStates expected{};
+    keypad::NumberStates expected {};
     for (int k = 0; k < numbersEnabled; ++k)
         expected[k] = true;
     QCOMPARE(keypad::pageNumberStates(r), expected);
@@ -200,7 +208,7 @@ int enabledNumbers(const FRMZORVI &f)
     return int(std::count_if(f.CMDNUM.begin(), f.CMDNUM.end(),
                              [](QAbstractButton *b) { return b->isEnabled(); }));
 }
-} // namespace
+}  // namespace
 
 void TestPlayback::pageButtons()
 {
@@ -283,7 +291,7 @@ void TestPlayback::fullPlayThroughWithRealDone()
     t.takeJournal();
     t.device->finishPlay();
     QTRY_COMPARE(f.LBLNUM->text(), QString("0"));
-    QCOMPARE(t.takeJournal(), kChange + openWave(0) + QStringList{"PLAY"});
+    QCOMPARE(t.takeJournal(), kChange + openWave(0) + QStringList {"PLAY"});
     QVERIFY(!f.DONEMODE);
 
     // The stop button disarms: a late completion does not advance.

@@ -59,11 +59,10 @@ protected:
         case QEvent::ZOrderChange:
         case QEvent::WindowTitleChange:
         case QEvent::WindowIconChange:
-            seen << QString::fromLatin1(watched->metaObject()->className()) + u' ' + watched->objectName() + u' '
-                        + QString::number(int(event->type()));
+            seen << QString::fromLatin1(watched->metaObject()->className()) + u' '
+                    + watched->objectName() + u' ' + QString::number(int(event->type()));
             break;
-        default:
-            break;
+        default: break;
         }
         return false;
     }
@@ -75,7 +74,7 @@ struct Device
     int position, length, trackPosition, trackLength, track;
 };
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Device)
 
@@ -94,43 +93,55 @@ void TestPoller::modes_data()
 
     // Before each tick: bar 500, elapsed "9 : 9", IMGPLING in front, TIMANI
     // running, DONEMODE false, LBLFILE "song.wav".
-    const Device wave{"WAVEAUDIO", 100000, 200000, 0, 0, 0};
+    const Device wave {"WAVEAUDIO", 100000, 200000, 0, 0, 0};
     QTest::newRow("524 not open") << 524 << wave << "WAIT" << 105 << "IMGPLNO" << false << false
-                                  << 500.0 << "9 : 9" << "song.wav";
+                                  << 500.0 << "9 : 9"
+                                  << "song.wav";
     QTest::newRow("525 stopped") << 525 << wave << "STOP" << 104 << "IMGPLRE" << false << false
-                                 << 1532.0 << "9 : 9" << "song.wav";
+                                 << 1532.0 << "9 : 9"
+                                 << "song.wav";
     QTest::newRow("526 playing") << 526 << wave << "PLAY" << 103 << "IMGPLING" << true << true
-                                 << 832.0 << "1 : 40" << "song.wav";
-    QTest::newRow("527 recording") << 527 << Device{"WAVEAUDIO", 50000, 200000, 0, 0, 0} << "REC"
+                                 << 832.0 << "1 : 40"
+                                 << "song.wav";
+    QTest::newRow("527 recording") << 527 << Device {"WAVEAUDIO", 50000, 200000, 0, 0, 0} << "REC"
                                    << 103 << "IMGPLNO" << true << true << 482.0 << "9 : 9"
                                    << "song.wav";
     QTest::newRow("528 seeking") << 528 << wave << "SEEK" << 105 << "IMGPLING" << false << false
-                                 << 500.0 << "9 : 9" << "song.wav";
+                                 << 500.0 << "9 : 9"
+                                 << "song.wav";
     QTest::newRow("529 paused") << 529 << wave << "PAUSE" << 101 << "IMGPLRE" << false << false
-                                << 500.0 << "9 : 9" << "song.wav";
+                                << 500.0 << "9 : 9"
+                                << "song.wav";
     QTest::newRow("530 ready") << 530 << wave << "READY" << 102 << "IMGPLING" << false << false
-                               << 500.0 << "9 : 9" << "song.wav";
+                               << 500.0 << "9 : 9"
+                               << "song.wav";
     QTest::newRow("unknown mode changes only the clock")
         << 600 << wave << "WAIT" << 0 << "IMGPLING" << true << false << 500.0 << "9 : 9"
         << "song.wav";
     QTest::newRow("fraction of a twip is kept")
-        << 526 << Device{"WAVEAUDIO", 1, 3, 0, 0, 0} << "PLAY" << 103 << "IMGPLING" << true << true
-        << 1.0 / 3.0 * 1400 + 132 << "0 : 0" << "song.wav";
+        << 526 << Device {"WAVEAUDIO", 1, 3, 0, 0, 0} << "PLAY" << 103 << "IMGPLING" << true << true
+        << 1.0 / 3.0 * 1400 + 132 << "0 : 0"
+        << "song.wav";
     QTest::newRow("zero length keeps the bar")
-        << 526 << Device{"WAVEAUDIO", 1000, 0, 0, 0, 0} << "PLAY" << 103 << "IMGPLING" << true
-        << true << 500.0 << "0 : 1" << "song.wav";
+        << 526 << Device {"WAVEAUDIO", 1000, 0, 0, 0, 0} << "PLAY" << 103 << "IMGPLING" << true
+        << true << 500.0 << "0 : 1"
+        << "song.wav";
     QTest::newRow("CD track 5 playing")
-        << 526 << Device{"CDAudio", 100000 + 30000, 0, 100000, 240000, 5} << "PLAY" << 103
-        << "IMGPLING" << true << true << 307.0 << "0 : 30" << "音楽ＣＤ 5";
+        << 526 << Device {"CDAudio", 100000 + 30000, 0, 100000, 240000, 5} << "PLAY" << 103
+        << "IMGPLING" << true << true << 307.0 << "0 : 30"
+        << "音楽ＣＤ 5";
     QTest::newRow("CD before its track clamps the bar")
-        << 526 << Device{"CDAudio", 90000, 0, 100000, 240000, 5} << "PLAY" << 103 << "IMGPLING"
-        << true << true << 132.0 << "0 : -10" << "音楽ＣＤ 5";
+        << 526 << Device {"CDAudio", 90000, 0, 100000, 240000, 5} << "PLAY" << 103 << "IMGPLING"
+        << true << true << 132.0 << "0 : -10"
+        << "音楽ＣＤ 5";
     QTest::newRow("CD name on every tick, any mode")
-        << 524 << Device{"CDAudio", 0, 0, 0, 0, 12} << "WAIT" << 105 << "IMGPLNO" << false << false
-        << 500.0 << "9 : 9" << "音楽ＣＤ 12";
+        << 524 << Device {"CDAudio", 0, 0, 0, 0, 12} << "WAIT" << 105 << "IMGPLNO" << false << false
+        << 500.0 << "9 : 9"
+        << "音楽ＣＤ 12";
     QTest::newRow("device type case counts")
-        << 524 << Device{"cdaudio", 0, 0, 0, 0, 12} << "WAIT" << 105 << "IMGPLNO" << false << false
-        << 500.0 << "9 : 9" << "song.wav";
+        << 524 << Device {"cdaudio", 0, 0, 0, 0, 12} << "WAIT" << 105 << "IMGPLNO" << false << false
+        << 500.0 << "9 : 9"
+        << "song.wav";
 }
 
 void TestPoller::modes()
@@ -219,9 +230,9 @@ void TestPoller::lastCdTrackEndingWraps()
     QCOMPARE(frm.LBLNUM->text(), QString("0"));
     // The poller's own reads of the track length come first.
     const QStringList sent = t.device->journal.mid(t.device->journal.indexOf("STOP"));
-    QCOMPARE(sent, QStringList({"STOP", "CLOSE", "CLOSE", "DeviceType=CDAudio",
-                                              "OPEN", "Track=1", "TimeFormat=0", "TrackLength?",
-                                              "Play"}));
+    QCOMPARE(sent,
+             QStringList({"STOP", "CLOSE", "CLOSE", "DeviceType=CDAudio", "OPEN", "Track=1",
+                          "TimeFormat=0", "TrackLength?", "Play"}));
     QCOMPARE(frm.MCIZORVI->track(), 1);
 }
 
@@ -326,7 +337,8 @@ void TestPoller::clockFollowsTheMinute()
     };
     poller::MinuteClock clock;
     for (const Step &step : steps) {
-        const QDateTime at = QDateTime::fromString(QString::fromLatin1(step.utc), Qt::ISODateWithMs);
+        const QDateTime at
+            = QDateTime::fromString(QString::fromLatin1(step.utc), Qt::ISODateWithMs);
         QCOMPARE(clock.text(at.toMSecsSinceEpoch()), QString::fromLatin1(step.shown));
     }
 }

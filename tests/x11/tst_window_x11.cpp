@@ -1,7 +1,7 @@
-#include "ui/classic/fonts.h"
-#include "startup/frmstart.h"
 #include "resources/pictures/pictures.h"
+#include "startup/frmstart.h"
 #include "tests/support/testwindow.h"
+#include "ui/classic/fonts.h"
 #include "ui/classic/twips.h"
 
 #include <QAction>
@@ -37,7 +37,8 @@ QImage screenshot(QWidget &window)
 // Where a point of a control lies in the screenshot.
 QPoint inShot(const QWidget &window, const QWidget *control, QPoint local)
 {
-    return control->mapTo(&window, local) + (window.geometry().topLeft() - window.frameGeometry().topLeft());
+    return control->mapTo(&window, local)
+        + (window.geometry().topLeft() - window.frameGeometry().topLeft());
 }
 
 // Yellow text, allowing for the smoothing of the glyphs' edges.
@@ -52,7 +53,7 @@ bool anyYellowIn(const QImage &shot, QRect area)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void TestWindowX11::initTestCase()
 {
@@ -126,7 +127,8 @@ void TestWindowX11::splashPictureWhole()
     splash->show();
     QVERIFY(QTest::qWaitForWindowExposed(splash));
     QTRY_VERIFY_WITH_TIMEOUT(splash->frameGeometry().height() > splash->geometry().height(), 10000);
-    const QImage frame = pictures::load(pictures::Kind::Bitmap, 103).convertToFormat(QImage::Format_RGB32);
+    const QImage frame
+        = pictures::load(pictures::Kind::Bitmap, 103).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(splash->size(), frame.size());
     QTest::qWait(200);  // let the X server draw it
     const QRect client = splash->geometry();

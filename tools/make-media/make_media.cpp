@@ -53,7 +53,7 @@ void storeDemoMemory(const QString &configFolder, const QStringList &paths)
     store.write(layout::kRegZorviStart, layout::kStart, layout::kNum, QStringLiteral("1"));
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

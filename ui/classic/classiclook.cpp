@@ -12,7 +12,7 @@ namespace classic {
 
 namespace {
 
-constexpr int kClear = 1; // pixels kept clear between a caption's ink and the sides
+constexpr int kClear = 1;  // pixels kept clear between a caption's ink and the sides
 
 const QColor &kFace = colours::kLightGrey;
 const QColor &kShadow = colours::kGrey;
@@ -31,13 +31,13 @@ QStringList characters(const QString &text)
 }
 
 // Where the ink of one line lands when the toolkit draws it aligned in area.
-QRect inkWhenAligned(
-    const QFontMetrics &metrics, const QRect &area, const QString &line, Qt::Alignment alignment)
+QRect inkWhenAligned(const QFontMetrics &metrics, const QRect &area, const QString &line,
+                     Qt::Alignment alignment)
 {
     const QRect advance = QStyle::alignedRect(
         Qt::LeftToRight, alignment, QSize(metrics.horizontalAdvance(line), metrics.height()), area);
-    return metrics.tightBoundingRect(line).translated(
-        advance.left(), advance.top() + metrics.ascent());
+    return metrics.tightBoundingRect(line).translated(advance.left(),
+                                                      advance.top() + metrics.ascent());
 }
 
 bool fitsAcross(const QFontMetrics &metrics, const QRect &area, const QString &line)
@@ -58,7 +58,7 @@ void drawLineCentred(QPainter &painter, const QRect &area, const QString &line, 
     painter.restore();
 }
 
-} // namespace
+}  // namespace
 
 QPalette palette()
 {
@@ -112,8 +112,8 @@ void drawOutlinedButton(QPainter &painter, const QRect &rect, bool down, bool ri
     painter.restore();
 }
 
-bool needsFitting(
-    const QFontMetrics &metrics, const QRect &area, const QString &text, Qt::Alignment alignment)
+bool needsFitting(const QFontMetrics &metrics, const QRect &area, const QString &text,
+                  Qt::Alignment alignment)
 {
     if (text.isEmpty())
         return false;
@@ -121,8 +121,8 @@ bool needsFitting(
     return ink.left() < area.left() + kClear || ink.right() > area.right() - kClear;
 }
 
-void drawFittedText(
-    QPainter &painter, const QRect &area, const QString &text, Qt::Alignment alignment)
+void drawFittedText(QPainter &painter, const QRect &area, const QString &text,
+                    Qt::Alignment alignment)
 {
     const QFontMetrics metrics = painter.fontMetrics();
     if (!needsFitting(metrics, area, text, alignment)) {
@@ -151,7 +151,7 @@ void drawCaption(QPainter &painter, const QRect &area, const QString &text, bool
     drawFittedText(painter, area, text);
 }
 
-} // namespace classic
+}  // namespace classic
 
 ClassicButton::ClassicButton(const QString &caption, QWidget *parent) : QPushButton(caption, parent)
 {

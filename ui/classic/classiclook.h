@@ -30,17 +30,17 @@ void drawOutlinedButton(QPainter &painter, const QRect &rect, bool down, bool ri
 // and squeezed across where it is still too wide. Each line keeps a pixel
 // clear of the area's sides. alignment places text that fits as it is.
 void drawFittedText(QPainter &painter, const QRect &area, const QString &text,
-    Qt::Alignment alignment = Qt::AlignCenter);
+                    Qt::Alignment alignment = Qt::AlignCenter);
 
 // Whether text drawn with alignment in area would run into its sides.
 bool needsFitting(const QFontMetrics &metrics, const QRect &area, const QString &text,
-    Qt::Alignment alignment = Qt::AlignCenter);
+                  Qt::Alignment alignment = Qt::AlignCenter);
 
 // A caption in the button-text colour, or engraved (dark grey over a white
 // shadow one pixel to the lower right) when disabled.
 void drawCaption(QPainter &painter, const QRect &area, const QString &text, bool enabled);
 
-} // namespace classic
+}  // namespace classic
 
 // A push button in the classic look, its caption drawn whole.
 class ClassicButton : public QPushButton

@@ -10,7 +10,7 @@ namespace fonts {
 inline const QString kGothic = QStringLiteral("ＭＳ Ｐゴシック");
 inline const QString kMincho = QStringLiteral("ＭＳ Ｐ明朝");
 
-} // namespace fonts
+}  // namespace fonts
 
 inline void installFontSubstitutes()
 {

@@ -1,8 +1,8 @@
 #include "ui/filedialog/filecontrols.h"
 
-#include "ui/filedialog/filenames.h"
 #include "engine/localfiles.h"
 #include "engine/pathcodec.h"
+#include "ui/filedialog/filenames.h"
 
 #include <QDir>
 #include <QPainter>
@@ -14,8 +14,8 @@
 namespace {
 
 constexpr int kIndentPixels = 8;
-constexpr int kLevelRole = Qt::UserRole + 1; // the folder list's depth of an entry
-constexpr int kPathRole = Qt::UserRole; // the full path or file name behind an entry
+constexpr int kLevelRole = Qt::UserRole + 1;  // the folder list's depth of an entry
+constexpr int kPathRole = Qt::UserRole;  // the full path or file name behind an entry
 
 QString driveLabel(const QStorageInfo &volume)
 {
@@ -31,7 +31,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
-        const QModelIndex &index) const override
+               const QModelIndex &index) const override
     {
         QStyleOptionViewItem shifted(option);
         shifted.rect.setLeft(option.rect.left() + indent(index));
@@ -50,7 +50,7 @@ private:
     }
 };
 
-} // namespace
+}  // namespace
 
 QStringList itemTexts(const QListWidget *list)
 {
@@ -73,15 +73,15 @@ QList<Drive> DriveListBox::systemDrives()
     QList<Drive> drives;
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
         const bool known = std::any_of(drives.cbegin(), drives.cend(),
-            [&](const Drive &d) { return d.root == volume.rootPath(); });
+                                       [&](const Drive &d) { return d.root == volume.rootPath(); });
         if (!known)
             drives.append({volume.rootPath(), driveLabel(volume)});
     }
     std::sort(drives.begin(), drives.end(),
-        [](const Drive &a, const Drive &b) { return a.root < b.root; });
+              [](const Drive &a, const Drive &b) { return a.root < b.root; });
     const QString home = QDir::homePath();
-    const bool homeIsVolume = std::any_of(
-        drives.cbegin(), drives.cend(), [&](const Drive &d) { return d.root == home; });
+    const bool homeIsVolume = std::any_of(drives.cbegin(), drives.cend(),
+                                          [&](const Drive &d) { return d.root == home; });
     if (!homeIsVolume)
         drives.append({home, home + QStringLiteral(" [ホーム]")});
     return drives;

@@ -12,8 +12,8 @@
 // One entry of the drive list: a mounted volume or the home folder.
 struct Drive
 {
-    QString root; // the folder the folder list opens for this drive
-    QString label; // what the drive list shows
+    QString root;  // the folder the folder list opens for this drive
+    QString label;  // what the drive list shows
 };
 
 class DriveListBox : public QComboBox

@@ -34,7 +34,7 @@ bool matchesWildcard(QStringView wildcard, QStringView name)
             starAt = w++;
             resumeAt = n;
         } else if (w < wildcard.size()
-            && (wildcard[w] == u'?' || sameLetter(wildcard[w], name[n]))) {
+                   && (wildcard[w] == u'?' || sameLetter(wildcard[w], name[n]))) {
             ++w;
             ++n;
         } else if (starAt >= 0) {
@@ -49,7 +49,7 @@ bool matchesWildcard(QStringView wildcard, QStringView name)
     return w == wildcard.size();
 }
 
-} // namespace
+}  // namespace
 
 bool matchesPattern(QStringView pattern, QStringView name)
 {
@@ -69,7 +69,7 @@ int compareListed(const QString &a, const QString &b)
     return folded != 0 ? folded : a.compare(b);
 }
 
-} // namespace
+}  // namespace
 
 // A name that is not UTF-8 takes its place by what the list shows, its
 // Shift-JIS reading for one; names shown alike keep a fixed order.
@@ -107,4 +107,4 @@ bool canList(const QString &folder)
     return localfiles::canList(folder);
 }
 
-} // namespace filenames
+}  // namespace filenames

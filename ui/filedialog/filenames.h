@@ -34,4 +34,4 @@ QStringList subfolders(const QString &folder);
 // True when the folder exists and its entries can be read.
 bool canList(const QString &folder);
 
-} // namespace filenames
+}  // namespace filenames

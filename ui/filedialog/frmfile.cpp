@@ -1,15 +1,15 @@
 #include "ui/filedialog/frmfile.h"
 
+#include "engine/localfiles.h"
+#include "engine/pathcodec.h"
+#include "resources/pictures/pictures.h"
 #include "ui/childwindow.h"
+#include "ui/classic/twips.h"
 #include "ui/filedialog/filecontrols.h"
 #include "ui/filedialog/filenames.h"
 #include "ui/main/frmzorvi.h"
-#include "engine/localfiles.h"
-#include "engine/pathcodec.h"
-#include "ui/pathlist.h"
-#include "resources/pictures/pictures.h"
 #include "ui/main/prompts.h"
-#include "ui/classic/twips.h"
+#include "ui/pathlist.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,12 +39,12 @@ int selectedIndex(const QListWidget *list)
     return selected.isEmpty() ? -1 : list->row(selected.first());
 }
 
-} // namespace
+}  // namespace
 
 FRMFILE::FRMFILE(FRMZORVI &main)
     : QWidget(&main,
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-            | Qt::MSWindowsFixedSizeDialogHint),
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                  | Qt::MSWindowsFixedSizeDialogHint),
       m_main(main)
 {
     setObjectName(QStringLiteral("FRMFILE"));
@@ -100,7 +100,7 @@ void FRMFILE::buildBrowsers()
     CMBPAT->setObjectName(QStringLiteral("CMBPAT"));
     CMBPAT->setGeometry(twips::rect(0, 3240, 3852, 276));
     CMBPAT->addItems({QStringLiteral("*.MID;*.WAV;*.AVI"), QStringLiteral("*.WAV"),
-        QStringLiteral("*.AVI"), QStringLiteral("*.MID")});
+                      QStringLiteral("*.AVI"), QStringLiteral("*.MID")});
     // No entry is chosen until Form_Load chooses the first, so that choice
     // is a change like any other and lists the folder with it.
     CMBPAT->setCurrentIndex(-1);
@@ -145,8 +145,8 @@ void FRMFILE::buildButtons()
 
 void FRMFILE::setTabOrders()
 {
-    QWidget *const order[] = {DirFILE, FilFILE, DrvFILE, CMBPAT, LSTPATH, LSTFILE, CMDCHANGE,
-        CMDCOUNT, CMDOK, CMDCANCEL, CMDDEL, CMDPLUS, CMDDE, CMDADD};
+    QWidget *const order[] = {DirFILE,  FilFILE, DrvFILE,   CMBPAT, LSTPATH, LSTFILE, CMDCHANGE,
+                              CMDCOUNT, CMDOK,   CMDCANCEL, CMDDEL, CMDPLUS, CMDDE,   CMDADD};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -197,7 +197,7 @@ void FRMFILE::DrvFILE_Change()
     if (filenames::canList(root) && DirFILE->setPath(root))
         return;
     m_main.prompts().messageBox(QStringLiteral("デバイスの準備ができてませんよ。"),
-        Prompts::Style::Ok, QStringLiteral("ふぁいる指定"));
+                                Prompts::Style::Ok, QStringLiteral("ふぁいる指定"));
 }
 
 void FRMFILE::DirFILE_Change()
@@ -318,9 +318,9 @@ void FRMFILE::CMDCHANGE_Click()
 
 void FRMFILE::CMDCOUNT_Click()
 {
-    m_main.prompts().messageBox(
-        QString::number(LSTFILE->count()) + QStringLiteral("個指定されています。"),
-        Prompts::Style::Ok, QStringLiteral("ファイル指定"));
+    m_main.prompts().messageBox(QString::number(LSTFILE->count())
+                                    + QStringLiteral("個指定されています。"),
+                                Prompts::Style::Ok, QStringLiteral("ファイル指定"));
 }
 
 // --- Leaving ------------------------------------------------------------------

@@ -31,7 +31,7 @@ public:
 
     DriveListBox *DrvFILE;
     DirListBox *DirFILE;
-    FileListBox *FilFILE; // extended selection
+    FileListBox *FilFILE;  // extended selection
     QComboBox *CMBPAT;
     // The dialog's playlist: full paths and display names, index-aligned.
     // Both lie on the same rectangle; LSTFILE is in front at creation.
@@ -71,5 +71,5 @@ private:
     void handOverPlaylist();
 
     FRMZORVI &m_main;
-    bool m_patternJustListed = false; // a change of pattern listed the folder in this pick
+    bool m_patternJustListed = false;  // a change of pattern listed the folder in this pick
 };

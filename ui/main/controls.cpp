@@ -84,7 +84,7 @@ Qt::Alignment alignmentOf(unsigned flags)
     return Qt::AlignVCenter;
 }
 
-} // namespace
+}  // namespace
 
 QLabel *addLabel(QWidget *parent, const LabelDesign &design)
 {

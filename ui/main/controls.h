@@ -76,28 +76,29 @@ private:
 namespace label {
 enum Flag : unsigned {
     Border = 1,
-    Opaque = 2,        // paints its background colour
+    Opaque = 2,  // paints its background colour
     Centred = 4,
     RightAligned = 8,
-    Fitted = 16,       // drawn whole where the text is wider than the label
-    Squeezed = 32,     // set closer, down to 90 % of its advance, where wider than the label
+    Fitted = 16,  // drawn whole where the text is wider than the label
+    Squeezed = 32,  // set closer, down to 90 % of its advance, where wider than the label
 };
-} // namespace label
+}  // namespace label
 
 struct LabelDesign
 {
     const char *name;
     int left, top, width, height;  // twips
     const char *caption;
-    unsigned flags;                // label::Flag
+    unsigned flags;  // label::Flag
     QColor background;
     QColor text;
-    double minchoPoints;       // 0: the window's font
-    const char *description;   // for labels that show a value: what it is
+    double minchoPoints;  // 0: the window's font
+    const char *description;  // for labels that show a value: what it is
 };
 
 // A label as designed; its caption is shown as written, never as markup.
 QLabel *addLabel(QWidget *parent, const LabelDesign &design);
 
 // The labels of a front-to-back table, created so that the first lies in front.
-std::vector<QLabel *> addLabelsFrontToBack(QWidget *parent, const std::vector<LabelDesign> &designs);
+std::vector<QLabel *> addLabelsFrontToBack(QWidget *parent,
+                                           const std::vector<LabelDesign> &designs);

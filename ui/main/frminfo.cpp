@@ -1,12 +1,12 @@
 // The About box: its controls in twips, front to back as listed.
 #include "ui/main/frminfo.h"
 
+#include "resources/pictures/pictures.h"
+#include "resources/version.h"
 #include "ui/childwindow.h"
 #include "ui/classic/fonts.h"
-#include "ui/main/frmzorvi.h"
-#include "resources/pictures/pictures.h"
 #include "ui/classic/twips.h"
-#include "resources/version.h"
+#include "ui/main/frmzorvi.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -48,12 +48,32 @@ FRMINFO::FRMINFO(FRMZORVI &main) : QDialog(&main)
     IMGICO->setPixmap(icon);
 
     // Transparent: no background of its own, the window shows through.
-    LBLCINFO = addLabel(this, {"LBLCINFO", 600, 120, 2532, 372, "ZORVIPlayer Ver" ZORVI_VERSION_SHORT,
-                               label::Squeezed, {}, {}, 13.5, ""});
-    Label1 = addLabel(this, {"Label1", 240, 600, 2892, 252, "Linux 版 (Qt 6 / GStreamer)",
-                             label::Squeezed, {}, {}, 10.5, ""});
-    Label2 = addLabel(this, {"Label2", 840, 840, 1812, 252, "© ZORVI 開発班", label::Squeezed, {},
-                             {}, 10.5, ""});
+    LBLCINFO = addLabel(this,
+                        {"LBLCINFO",
+                         600,
+                         120,
+                         2532,
+                         372,
+                         "ZORVIPlayer Ver" ZORVI_VERSION_SHORT,
+                         label::Squeezed,
+                         {},
+                         {},
+                         13.5,
+                         ""});
+    Label1 = addLabel(this,
+                      {"Label1",
+                       240,
+                       600,
+                       2892,
+                       252,
+                       "Linux 版 (Qt 6 / GStreamer)",
+                       label::Squeezed,
+                       {},
+                       {},
+                       10.5,
+                       ""});
+    Label2 = addLabel(
+        this, {"Label2", 840, 840, 1812, 252, "© ZORVI 開発班", label::Squeezed, {}, {}, 10.5, ""});
     for (QLabel *label : {IMGICO, LBLCINFO, Label1, Label2})
         label->setFocusPolicy(Qt::NoFocus);
 

@@ -2,14 +2,14 @@
 // the jump itself.
 #include "ui/main/frmjamp.h"
 
+#include "engine/numbers.h"
+#include "media/mmcontrol.h"
+#include "resources/pictures/pictures.h"
 #include "ui/childwindow.h"
 #include "ui/classic/fonts.h"
-#include "ui/main/frmzorvi.h"
-#include "media/mmcontrol.h"
-#include "engine/numbers.h"
-#include "resources/pictures/pictures.h"
-#include "ui/main/prompts.h"
 #include "ui/classic/twips.h"
+#include "ui/main/frmzorvi.h"
+#include "ui/main/prompts.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -62,12 +62,9 @@ std::optional<int> characterCode(const QKeyEvent &key)
         return std::nullopt;
     switch (key.key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return kEnter;
-    case Qt::Key_Backspace:
-        return kBackspace;
-    default:
-        break;
+    case Qt::Key_Enter: return kEnter;
+    case Qt::Key_Backspace: return kBackspace;
+    default: break;
     }
     const QList<uint> characters = key.text().toUcs4();
     if (characters.isEmpty() || !QChar::isPrint(char32_t(characters.front())))
@@ -75,7 +72,7 @@ std::optional<int> characterCode(const QKeyEvent &key)
     return int(characters.front());
 }
 
-} // namespace
+}  // namespace
 
 void sendKeys(QStringView keys)
 {

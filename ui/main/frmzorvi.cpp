@@ -2,13 +2,13 @@
 // fonts, and the wiring of their events to the handlers.
 #include "ui/main/frmzorvi.h"
 
+#include "media/mmcontrol.h"
+#include "resources/pictures/pictures.h"
 #include "ui/classic/colours.h"
 #include "ui/classic/fonts.h"
-#include "ui/main/menutable.h"
-#include "media/mmcontrol.h"
-#include "ui/pathlist.h"
-#include "resources/pictures/pictures.h"
 #include "ui/classic/twips.h"
+#include "ui/main/menutable.h"
+#include "ui/pathlist.h"
 
 #include <QAction>
 #include <QListWidget>
@@ -31,7 +31,7 @@ SSPanel *addPanel(QWidget *parent, const char *name, int left, int top, int widt
     return panel;
 }
 
-} // namespace
+}  // namespace
 
 FRMZORVI::FRMZORVI(std::unique_ptr<mci::MciDevice> device, SettingsStore &store, Prompts &prompts,
                    QWidget *parent)
@@ -70,14 +70,17 @@ FRMZORVI::~FRMZORVI() = default;
 
 void FRMZORVI::buildFilePanel()
 {
-    const auto labels = addLabelsFrontToBack(SPNFILE, {
-        {"Label2", 1800, 360, 492, 252, "時計", Border | Opaque, kLightGrey, {}, 0, ""},
-        {"LBLTIME", 2280, 360, 732, 252, "", Border | Opaque | Centred, kBlack, kYellow, 0, "時計"},
-        {"LBLPLTIME", 960, 360, 852, 252, "", Border | Opaque, kBlack, kYellow, 0, "再生時間"},
-        {"LBLFILE", 960, 72, 2052, 252, "", Border | Opaque, kBlack, kYellow, 0, "ファイル名"},
-        {"LBLMTIM", 70, 360, 852, 252, "再生時間", Border, {}, {}, 0, ""},
-        {"LBLMFILE", 70, 70, 852, 252, "ファイル名", Border, {}, {}, 0, ""},
-    });
+    const auto labels = addLabelsFrontToBack(
+        SPNFILE,
+        {
+            {"Label2", 1800, 360, 492, 252, "時計", Border | Opaque, kLightGrey, {}, 0, ""},
+            {"LBLTIME", 2280, 360, 732, 252, "", Border | Opaque | Centred, kBlack, kYellow, 0,
+             "時計"},
+            {"LBLPLTIME", 960, 360, 852, 252, "", Border | Opaque, kBlack, kYellow, 0, "再生時間"},
+            {"LBLFILE", 960, 72, 2052, 252, "", Border | Opaque, kBlack, kYellow, 0, "ファイル名"},
+            {"LBLMTIM", 70, 360, 852, 252, "再生時間", Border, {}, {}, 0, ""},
+            {"LBLMFILE", 70, 70, 852, 252, "ファイル名", Border, {}, {}, 0, ""},
+        });
     Label2 = labels[0];
     LBLTIME = labels[1];
     LBLPLTIME = labels[2];
@@ -94,14 +97,16 @@ void FRMZORVI::buildDisplayPanel()
     SPEBACK->setGeometry(twips::rect(120, 120, 2892, 1332));
     SPEBACK->setStyleSheet(QStringLiteral("background: black; border: 1px solid black;"));
 
-    const auto labels = addLabelsFrontToBack(SPNMAIN, {
-        {"LBLBAR", 1560, 720, 1400, 252, "", Border | Opaque, kGrey, kGrey, 0, ""},
-        {"LBLMGP", 1080, 720, 372, 252, "残り", 0, {}, kYellow, 0, ""},
-        {"LBLMODE", 240, 720, 852, 252, "WAIT", 0, {}, kGreen, 13.5, "モード"},
-        {"LBLPOS", 1560, 240, 1335, 495, "0 : 0", RightAligned, {}, kGreen, 22.5, "経過時間"},
-        {"LBLNUM", 1080, 240, 492, 372, "0", 0, {}, kYellow, 19.5, "ファイルナンバー"},
-        {"LBLMNUM", 240, 240, 852, 492, "ファイルナンバー", 0, {}, kYellow, 10.5, ""},
-    });
+    const auto labels = addLabelsFrontToBack(
+        SPNMAIN,
+        {
+            {"LBLBAR", 1560, 720, 1400, 252, "", Border | Opaque, kGrey, kGrey, 0, ""},
+            {"LBLMGP", 1080, 720, 372, 252, "残り", 0, {}, kYellow, 0, ""},
+            {"LBLMODE", 240, 720, 852, 252, "WAIT", 0, {}, kGreen, 13.5, "モード"},
+            {"LBLPOS", 1560, 240, 1335, 495, "0 : 0", RightAligned, {}, kGreen, 22.5, "経過時間"},
+            {"LBLNUM", 1080, 240, 492, 372, "0", 0, {}, kYellow, 19.5, "ファイルナンバー"},
+            {"LBLMNUM", 240, 240, 852, 492, "ファイルナンバー", 0, {}, kYellow, 10.5, ""},
+        });
     LBLBAR = labels[0];
     LBLMGP = labels[1];
     LBLMODE = labels[2];
@@ -117,8 +122,9 @@ void FRMZORVI::buildDisplayPanel()
     static const char *const letters[] = {"Z", "O", "R", "V", "I"};
     // Letter 4 lies in front, letter 0 at the back.
     for (int i = 0; i < 5; ++i) {
-        const LabelDesign design{"LBLANIMU", 240 + 600 * i, 1080, i == 0 ? 372 : 252, 372,
-                             letters[i], Fitted, {}, kYellow, 19.5, ""};
+        const LabelDesign design {"LBLANIMU", 240 + 600 * i, 1080,   i == 0 ? 372 : 252,
+                                  372,        letters[i],    Fitted, {},
+                                  kYellow,    19.5,          ""};
         LBLANIMU[i] = addLabel(SPNMAIN, design);
         LBLANIMU[i]->setObjectName(QStringLiteral("LBLANIMU%1").arg(i));
         LBLANIMU[i]->setVisible(i == 0);
@@ -160,11 +166,13 @@ void FRMZORVI::buildTransportPanel(std::unique_ptr<mci::MciDevice> device)
 
 void FRMZORVI::buildPlaylistPanel()
 {
-    const auto labels = addLabelsFrontToBack(SPNLIST, {
-        {"LBLGROUP", 120, 540, 1812, 252, "", Centred, {}, {}, 0, "グループ名"},
-        {"LBLMGRU", 120, 360, 972, 252, "グループ名", 0, {}, {}, 0, ""},
-        {"LBLMLIST", 120, 120, 1812, 252, "再生ファイルリスト", 0, {}, {}, 12, ""},
-    });
+    const auto labels = addLabelsFrontToBack(
+        SPNLIST,
+        {
+            {"LBLGROUP", 120, 540, 1812, 252, "", Centred, {}, {}, 0, "グループ名"},
+            {"LBLMGRU", 120, 360, 972, 252, "グループ名", 0, {}, {}, 0, ""},
+            {"LBLMLIST", 120, 120, 1812, 252, "再生ファイルリスト", 0, {}, {}, 12, ""},
+        });
     LBLGROUP = labels[0];
     LBLMGRU = labels[1];
     LBLMLIST = labels[2];
@@ -218,7 +226,7 @@ void FRMZORVI::buildDeveloperButtons()
         int left, width;
     };
     static const DeveloperButton designs[] = {
-        {"MCHANGE", 0, 975}, {"MSTART", 1080, 855}, {"MPOSITION", 2040, 1095},
+        {"MCHANGE", 0, 975},     {"MSTART", 1080, 855},   {"MPOSITION", 2040, 1095},
         {"MNUMCMD", 3240, 1095}, {"MMIDIINI", 4440, 855},
     };
     for (int i = 0; i < 5; ++i) {
@@ -254,7 +262,7 @@ void FRMZORVI::buildMenus()
     menuBar()->setObjectName(QStringLiteral("menubar"));
     m_actions = menutable::build(*this);
     // The entries the window reads or changes, by their design names.
-    static const std::pair<QAction *FRMZORVI::*, const char *> entries[] = {
+    static const std::pair<QAction * FRMZORVI::*, const char *> entries[] = {
         {&FRMZORVI::MNUFILELI, "MNUFILELI"}, {&FRMZORVI::MNUFULL, "MNUFULL"},
         {&FRMZORVI::MNUSMALL, "MNUSMALL"},   {&FRMZORVI::MNUNOMAL, "MNUNOMAL"},
         {&FRMZORVI::MNUBIG, "MNUBIG"},       {&FRMZORVI::MNUNOM, "MNUNOM"},
@@ -293,9 +301,9 @@ void FRMZORVI::connectHandlers()
     connect(LSTPATH, &QListWidget::itemDoubleClicked, this, &FRMZORVI::LSTPATH_DblClick);
 
     // Each developer button runs one routine and nothing else.
-    const std::array<void (Module1::*)(), 5> routines = {
-        &Module1::MCHANGE, &Module1::MSTART, &Module1::MPOSITION, &Module1::MNUMCMD,
-        &Module1::MMIDIINI};
+    const std::array<void (Module1::*)(), 5> routines
+        = {&Module1::MCHANGE, &Module1::MSTART, &Module1::MPOSITION, &Module1::MNUMCMD,
+           &Module1::MMIDIINI};
     for (int i = 0; i < 5; ++i)
         connect(CommandButtons[i], &QPushButton::clicked, this,
                 [this, routine = routines[i]] { (module1.*routine)(); });

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/main/controls.h"
 #include "engine/module1.h"
-#include "ui/outersize.h"
 #include "engine/poller.h"
+#include "ui/main/controls.h"
+#include "ui/outersize.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -74,11 +74,11 @@ public:
 
     // Form variables.
     bool DONEMODE = false;  // the advance after a finished entry is armed
-    qint16 NOWNUM = 0;      // the current number when play was last seen
-    qint16 ANIME = 1;       // animation mode: 0 none, 1 blinking letters, 2 moving play button
-    qint16 FLASH1 = 0;      // the letter the walk has reached
-    qint16 FLASH2 = 0;      // the step of the blink phase
-    qint16 ASK = 0;         // the answer of the last play question: 6 Yes, 7 No
+    qint16 NOWNUM = 0;  // the current number when play was last seen
+    qint16 ANIME = 1;  // animation mode: 0 none, 1 blinking letters, 2 moving play button
+    qint16 FLASH1 = 0;  // the letter the walk has reached
+    qint16 FLASH2 = 0;  // the step of the blink phase
+    qint16 ASK = 0;  // the answer of the last play question: 6 Yes, 7 No
 
     // Timers.
     void TIMMODE_Timer();

@@ -3,8 +3,8 @@
 // reload of a new playlist.
 #include "ui/main/frmzorvi.h"
 
-#include "media/mmcontrol.h"
 #include "engine/numbers.h"
+#include "media/mmcontrol.h"
 #include "ui/main/prompts.h"
 
 #include <QAbstractButton>
@@ -113,7 +113,7 @@ void showPage(const std::array<QAbstractButton *, 10> &buttons, qint16 tens)
     for (int k = 0; k < 10; ++k)
         buttons[k]->setText(QString::number(tens * 10 + k));
 }
-} // namespace
+}  // namespace
 
 void FRMZORVI::CMDUP10_Click()
 {
@@ -158,8 +158,7 @@ void FRMZORVI::pickFromList(QListWidget *list)
     m_prompts.messageBox(QStringLiteral("ファイルナンバーは") + i + QStringLiteral("番です。"),
                          Prompts::Style::Ok, QStringLiteral("リスト"));
     ASK = qint16(m_prompts.messageBox(i + QStringLiteral("番を再生します。いいですか。"),
-                                      Prompts::Style::YesNoQuestion,
-                                      QStringLiteral("ZORVI再生")));
+                                      Prompts::Style::YesNoQuestion, QStringLiteral("ZORVI再生")));
     if (ASK == Prompts::No)
         return;
     LBLNUM->setText(i);

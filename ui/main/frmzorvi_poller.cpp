@@ -1,10 +1,10 @@
 // The 500 ms status poller and the title animation of the main window.
 #include "ui/main/frmzorvi.h"
 
-#include "media/mmcontrol.h"
 #include "engine/numbers.h"
-#include "settings/layout.h"
+#include "media/mmcontrol.h"
 #include "resources/pictures/pictures.h"
+#include "settings/layout.h"
 #include "settings/settingsstore.h"
 
 #include <QDateTime>
@@ -17,7 +17,7 @@ const QString kCdAudio = QStringLiteral("CDAudio");
 struct AnimationMode
 {
     QAction *FRMZORVI::*entry;
-    bool firstLetterShown; // the letters wait at "Z" for the walk to start
+    bool firstLetterShown;  // the letters wait at "Z" for the walk to start
 };
 
 // By mode (ANIME, stored under "ANIME"): none, blinking letters, moving play
@@ -28,7 +28,7 @@ constexpr AnimationMode kAnimationModes[] = {
     {&FRMZORVI::MNUPLAY, false},
 };
 
-} // namespace
+}  // namespace
 
 void FRMZORVI::TIMMODE_Timer()
 {

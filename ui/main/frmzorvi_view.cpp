@@ -2,17 +2,17 @@
 // device commands, the playlist memories and the small menu commands.
 #include "ui/main/frmzorvi.h"
 
+#include "engine/numbers.h"
+#include "media/mmcontrol.h"
+#include "settings/layout.h"
+#include "settings/memories.h"
+#include "settings/settingsstore.h"
+#include "ui/classic/twips.h"
 #include "ui/filedialog/frmfile.h"
 #include "ui/main/frminfo.h"
 #include "ui/main/frmjamp.h"
 #include "ui/main/helpwindow.h"
-#include "settings/layout.h"
-#include "settings/memories.h"
-#include "media/mmcontrol.h"
-#include "engine/numbers.h"
 #include "ui/main/prompts.h"
-#include "settings/settingsstore.h"
-#include "ui/classic/twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +26,7 @@ struct WindowSize
 {
     QAction *FRMZORVI::*entry;
     const char *word;  // stored under "SIZE"
-    int width, height; // outer size in twips
+    int width, height;  // outer size in twips
 };
 
 constexpr WindowSize kSizes[] = {
@@ -49,15 +49,15 @@ int sizeNamed(const QString &word)
 // The display name of a path given on the command line.
 const QString kCommandLineName = QStringLiteral("ファイル指定起動");
 
-} // namespace
+}  // namespace
 
 void FRMZORVI::Form_Load(const QString &commandLine)
 {
     module1.TENS = 0;
     applyStoredSize();
     LSTFILE->raise();
-    const QString anime = m_store.read(layout::kRegZorvi, layout::kSet, layout::kAnime,
-                                       layout::kDefaultAnime);
+    const QString anime
+        = m_store.read(layout::kRegZorvi, layout::kSet, layout::kAnime, layout::kDefaultAnime);
     ANIME = numbers::wholeTextToInt16(anime).value_or(1);
     for (int n = 1; n <= 3; ++n)
         setMemoryCaptions(n, memories::menuCaption(m_store, n));
@@ -119,8 +119,8 @@ void FRMZORVI::MNUEND_Click()
 
 void FRMZORVI::applyStoredSize()
 {
-    const QString word = m_store.read(layout::kRegZorvi, layout::kSet, layout::kSize,
-                                      layout::kDefaultSize);
+    const QString word
+        = m_store.read(layout::kRegZorvi, layout::kSet, layout::kSize, layout::kDefaultSize);
     showSize(sizeNamed(word));
 }
 
@@ -264,8 +264,9 @@ void FRMZORVI::MNUSTNO_Click()
 void FRMZORVI::GETNUM_Click()
 {
     const int count = module1.count();
-    const QString text = count != 0 ? QString::number(count) + QStringLiteral("曲選択されています。")
-                                    : QStringLiteral("曲は選択されていません。");
+    const QString text = count != 0
+        ? QString::number(count) + QStringLiteral("曲選択されています。")
+        : QStringLiteral("曲は選択されていません。");
     m_prompts.messageBox(text, Prompts::Style::Ok, QStringLiteral("システム"));
 }
 

@@ -1,9 +1,9 @@
 // The help window and the search for the help document.
 #include "ui/main/helpwindow.h"
 
+#include "resources/pictures/pictures.h"
 #include "ui/childwindow.h"
 #include "ui/main/frmzorvi.h"
-#include "resources/pictures/pictures.h"
 #include "ui/main/prompts.h"
 
 #include <QCoreApplication>
@@ -33,7 +33,7 @@ std::optional<QString> readDocument(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-} // namespace
+}  // namespace
 
 void HelpWindow::setHelpFile(const QString &path)
 {

@@ -1,7 +1,7 @@
 #include "ui/main/menutable.h"
 
-#include "ui/main/frmzorvi.h"
 #include "resources/version.h"
+#include "ui/main/frmzorvi.h"
 
 #include <QAction>
 #include <QMenu>
@@ -98,4 +98,4 @@ QHash<QString, QAction *> build(FRMZORVI &window)
     return actions;
 }
 
-} // namespace menutable
+}  // namespace menutable

@@ -41,12 +41,12 @@ private:
 
 struct Row
 {
-    int depth;             // 0 a menu of the bar, 1 an entry of it, 2 an entry of a submenu
-    const char *name;      // empty caption: a separator
+    int depth;  // 0 a menu of the bar, 1 an entry of it, 2 an entry of a submenu
+    const char *name;  // empty caption: a separator
     const char *caption;
     const char *shortcut;  // QKeySequence text, or empty
     unsigned flags;
-    Handler handler;       // what choosing the entry runs
+    Handler handler;  // what choosing the entry runs
 };
 
 // The rows in menu order; a row followed by deeper rows is a (sub)menu.
@@ -57,4 +57,4 @@ extern const int kRowCount;
 // handler, and returns every action by name (for a menu, its menu action).
 QHash<QString, QAction *> build(FRMZORVI &window);
 
-} // namespace menutable
+}  // namespace menutable

@@ -12,7 +12,7 @@ QString titleOrProgramName(const QString &title)
     return title.isEmpty() ? QApplication::applicationDisplayName() : title;
 }
 
-} // namespace
+}  // namespace
 
 int DialogPrompts::messageBox(const QString &text, Style style, const QString &title)
 {

@@ -111,9 +111,9 @@ void MprisPlayerAdaptor::Play()
     m_service->playOrPause(true, false);
 }
 
-void MprisPlayerAdaptor::Seek(qlonglong) { }
+void MprisPlayerAdaptor::Seek(qlonglong) {}
 
-void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &, qlonglong) { }
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &, qlonglong) {}
 
 // Only local files: the player opens nothing else.
 void MprisPlayerAdaptor::OpenUri(const QString &uri)

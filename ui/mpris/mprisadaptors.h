@@ -63,9 +63,9 @@ public:
     QString playbackStatus() const;
     // The player plays at its own speed and volume: a desktop's change is ignored.
     double rate() const { return 1.0; }
-    void setRate(double) { }
+    void setRate(double) {}
     double volume() const { return 1.0; }
-    void setVolume(double) { }
+    void setVolume(double) {}
     QVariantMap metadata() const;
     qlonglong position() const;
     bool canGoNext() const;

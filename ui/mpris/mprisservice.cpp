@@ -1,8 +1,8 @@
 #include "ui/mpris/mprisservice.h"
 
+#include "engine/numbers.h"
 #include "ui/main/frmzorvi.h"
 #include "ui/mpris/mprisadaptors.h"
-#include "engine/numbers.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -51,7 +51,7 @@ QDBusObjectPath trackId(int entry)
 
 const QString kCdAudio = QStringLiteral("CDAudio");
 
-} // namespace
+}  // namespace
 
 MprisService::MprisService(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), m_bus(bus), m_pendingRetry(new QTimer(this))
@@ -76,7 +76,7 @@ bool MprisService::claim(const QString &name)
 {
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
         = m_bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
-            QDBusConnectionInterface::DontAllowReplacement);
+                                             QDBusConnectionInterface::DontAllowReplacement);
     if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered)
         return false;
     m_name = name;
@@ -91,7 +91,7 @@ bool MprisService::claimName()
 bool MprisService::claimInstanceName()
 {
     return claim(kServiceName + QStringLiteral(".instance")
-        + QString::number(QCoreApplication::applicationPid()));
+                 + QString::number(QCoreApplication::applicationPid()));
 }
 
 void MprisService::setWindow(FRMZORVI *window)
@@ -159,8 +159,9 @@ void MprisService::tellChanges()
     m_told = now;
     if (changed.isEmpty())
         return;
-    QDBusMessage signal = QDBusMessage::createSignal(kObjectPath,
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"));
+    QDBusMessage signal
+        = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                     QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();
     m_bus.send(signal);
 }
@@ -175,8 +176,8 @@ QVariantMap MprisService::metadata() const
     QVariantMap map;
     if (!m_window || m_window->module1.playlistIsEmpty()) {
         map.insert(QStringLiteral("mpris:trackid"),
-            QVariant::fromValue(
-                QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
+                   QVariant::fromValue(QDBusObjectPath(
+                       QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
         return map;
     }
     const int entry = numbers::selectedIndex(m_window->LBLNUM->text());
@@ -184,8 +185,8 @@ QVariantMap MprisService::metadata() const
     map.insert(QStringLiteral("xesam:title"), m_window->LBLFILE->text());
     const QString path = m_window->module1.path(entry);
     if (!path.isEmpty())
-        map.insert(
-            QStringLiteral("xesam:url"), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+        map.insert(QStringLiteral("xesam:url"),
+                   QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     if (const auto length = shownLengthUs(m_window->LBLPLTIME->text()))
         map.insert(QStringLiteral("mpris:length"), *length);
     return map;
@@ -240,7 +241,7 @@ void MprisService::openCommandLine(const QString &commandLine)
 void MprisService::openPendingCommandLine()
 {
     if (!m_pendingCommandLine || !m_window)
-        return; // the window's load takes it
+        return;  // the window's load takes it
     FRMZORVI *window = usableWindow();
     if (!window) {
         m_pendingRetry->start();

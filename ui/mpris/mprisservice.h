@@ -21,8 +21,8 @@ class MprisService : public QObject
 {
     Q_OBJECT
 public:
-    static const QString kServiceName; // org.mpris.MediaPlayer2.zorvi
-    static const QString kObjectPath; // /org/mpris/MediaPlayer2
+    static const QString kServiceName;  // org.mpris.MediaPlayer2.zorvi
+    static const QString kObjectPath;  // /org/mpris/MediaPlayer2
     static const QString kRootInterface;
     static const QString kPlayerInterface;
 

@@ -19,15 +19,15 @@ QImage iconButton()
 
 // The play triangle of the large icons: its base on x 6 from y 7 to y 25,
 // its tip at (27, 16).
-constexpr PixelTriangle iconPlayTriangle{PixelTriangle::Pointing::Right, 6, 7, 25, 27};
+constexpr PixelTriangle iconPlayTriangle {PixelTriangle::Pointing::Right, 6, 7, 25, 27};
 
 // The edges of a triangle lit from the top left: the upper side in shadow,
 // the lower side and the base catching the light.
-constexpr TriangleEdges litTriangleEdges{colour::white, colour::darkGrey, colour::white};
+constexpr TriangleEdges litTriangleEdges {colour::white, colour::darkGrey, colour::white};
 
 // The state pictures' play triangle: base on x 9 from y 4 to y 14, tip at
 // (21, 9).
-constexpr PixelTriangle statePlayTriangle{PixelTriangle::Pointing::Right, 9, 4, 14, 21};
+constexpr PixelTriangle statePlayTriangle {PixelTriangle::Pointing::Right, 9, 4, 14, 21};
 
 QImage stateButton()
 {
@@ -39,12 +39,13 @@ QImage stateButton()
     return drawButton(frame);
 }
 
-} // namespace
+}  // namespace
 
 QImage pauseIcon()
 {
     QImage image = iconButton();
-    const QRect bars[] = {QRect(QPoint(10, 8), QPoint(11, 24)), QRect(QPoint(20, 8), QPoint(21, 24))};
+    const QRect bars[]
+        = {QRect(QPoint(10, 8), QPoint(11, 24)), QRect(QPoint(20, 8), QPoint(21, 24))};
     for (const QRect &bar : bars) {
         drawBevelRing(image, bar, colour::white, colour::darkGrey);
         for (int y = bar.top(); y <= bar.bottom(); ++y)
@@ -93,7 +94,7 @@ QImage programIcon48()
     frame.size = QSize(48, 48);
     frame.bevelWidth = 3;
     QImage image = drawButton(frame);
-    constexpr PixelTriangle triangle{PixelTriangle::Pointing::Right, 9, 11, 37, 40};
+    constexpr PixelTriangle triangle {PixelTriangle::Pointing::Right, 9, 11, 37, 40};
     fillTriangle(image, triangle, colour::black);
     return image;
 }
@@ -106,7 +107,7 @@ QImage smallProgramIcon()
     QImage image = drawButton(frame);
 
     // Ten pixels wide at y 4 (x 3 to 12), narrowing to its tip at y 12.
-    constexpr PixelTriangle downTriangle{PixelTriangle::Pointing::Down, 4, 3, 12, 12};
+    constexpr PixelTriangle downTriangle {PixelTriangle::Pointing::Down, 4, 3, 12, 12};
     drawTriangleEdges(image, downTriangle, {colour::black, colour::black, colour::white});
     return image;
 }
@@ -136,4 +137,4 @@ QImage readyPlayState()
     return image;
 }
 
-} // namespace buttons
+}  // namespace buttons

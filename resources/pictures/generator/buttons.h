@@ -9,11 +9,11 @@
 namespace buttons {
 
 // 32 x 32 icons.
-QImage pauseIcon();      // two bars carved into the face
+QImage pauseIcon();  // two bars carved into the face
 QImage solidPlayIcon();  // black triangle pointing right; also the large program icon
 QImage greenPlayIcon();  // the same triangle lit green
-QImage stopIcon();       // black square pressed into the face
-QImage hollowPlayIcon(); // the green triangle's outline alone
+QImage stopIcon();  // black square pressed into the face
+QImage hollowPlayIcon();  // the green triangle's outline alone
 
 // The large program icon drawn at 48 x 48 for the desktop's icon theme,
 // where doubling does not reach: a 3-pixel bevel and the triangle at one and
@@ -24,8 +24,8 @@ QImage programIcon48();
 QImage smallProgramIcon();
 
 // 33 x 21 state pictures of the play button, a frame without a right edge.
-QImage disabledPlayState(); // outline only
-QImage playingState();      // lit green
-QImage readyPlayState();    // black, ready to be pressed
+QImage disabledPlayState();  // outline only
+QImage playingState();  // lit green
+QImage readyPlayState();  // black, ready to be pressed
 
-} // namespace buttons
+}  // namespace buttons

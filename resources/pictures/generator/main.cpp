@@ -43,14 +43,14 @@ bool saveIconOnly(const QDir &folder, const QString &name, const QImage &image)
 bool saveIcon(const QDir &folder, const QString &name, const QImage &image)
 {
     return saveIconOnly(folder, name, image)
-           && saveIconOnly(folder, doubleName(name), pixelart::scaledUp(image, 2));
+        && saveIconOnly(folder, doubleName(name), pixelart::scaledUp(image, 2));
 }
 
 bool saveStatePicture(const QDir &folder, const QString &name, const QImage &image)
 {
     const QImage large = pixelart::scaledUp(image, 2);
     return save(folder, name, image.convertToFormat(QImage::Format_RGB888))
-           && save(folder, doubleName(name), large.convertToFormat(QImage::Format_RGB888));
+        && save(folder, doubleName(name), large.convertToFormat(QImage::Format_RGB888));
 }
 
 // Each frame gets a palette of its own, made for its pixels; the large frame
@@ -58,7 +58,8 @@ bool saveStatePicture(const QDir &folder, const QString &name, const QImage &ima
 bool saveSplashFrame(const QDir &folder, const QString &name, splash::Glint glint)
 {
     return save(folder, name, palettize::toOwnPalette(splash::drawScene(glint), 256))
-           && save(folder, doubleName(name), palettize::toOwnPalette(splash::drawScene(glint, 2), 256));
+        && save(folder, doubleName(name),
+                palettize::toOwnPalette(splash::drawScene(glint, 2), 256));
 }
 
 // The program icon in every size of the desktop's icon theme: 16 and 32 as
@@ -66,7 +67,8 @@ bool saveSplashFrame(const QDir &folder, const QString &name, splash::Glint glin
 bool saveProgramIcons(const QDir &folder)
 {
     const QImage large = buttons::solidPlayIcon();
-    bool ok = saveIconOnly(folder, QStringLiteral("program-icon-16.png"), buttons::smallProgramIcon());
+    bool ok
+        = saveIconOnly(folder, QStringLiteral("program-icon-16.png"), buttons::smallProgramIcon());
     ok &= saveIconOnly(folder, QStringLiteral("program-icon-32.png"), large);
     ok &= saveIconOnly(folder, QStringLiteral("program-icon-48.png"), buttons::programIcon48());
     for (const int factor : {2, 4, 8})
@@ -75,12 +77,13 @@ bool saveProgramIcons(const QDir &folder)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argc > 0 ? argv[0] : "zorvi_picture_generator");
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n",
+                     argc > 0 ? argv[0] : "zorvi_picture_generator");
         return 2;
     }
     const QString folderPath = QString::fromLocal8Bit(argv[1]);

@@ -21,13 +21,15 @@ Rgb channels(QRgb pixel)
 }
 
 // One distinct colour of the picture and how many pixels have it.
-struct ColourCount {
+struct ColourCount
+{
     Rgb rgb;
     std::int64_t pixels;
 };
 
 // A box of median cut: a run of the colour list.
-struct Box {
+struct Box
+{
     std::size_t begin;
     std::size_t end;
 
@@ -71,8 +73,8 @@ std::vector<ColourCount> countColours(const QImage &image)
 
     std::vector<ColourCount> colours;
     for (const QRgb pixel : pixels) {
-        if (colours.empty() || qRgb(colours.back().rgb[0], colours.back().rgb[1],
-                                    colours.back().rgb[2]) != pixel)
+        if (colours.empty()
+            || qRgb(colours.back().rgb[0], colours.back().rgb[1], colours.back().rgb[2]) != pixel)
             colours.push_back({channels(pixel), 0});
         ++colours.back().pixels;
     }
@@ -87,7 +89,7 @@ std::vector<ColourCount> countColours(const QImage &image)
 // at the pixel-weighted median of its widest channel.
 std::vector<Box> medianCut(std::vector<ColourCount> &colours, int boxCount)
 {
-    std::vector<Box> boxes{{0, colours.size()}};
+    std::vector<Box> boxes {{0, colours.size()}};
     while (int(boxes.size()) < boxCount) {
         std::size_t chosen = boxes.size();
         double bestScore = 0;
@@ -96,8 +98,9 @@ std::vector<Box> medianCut(std::vector<ColourCount> &colours, int boxCount)
                 continue;
             const double spread = double(boxes[i].widestChannel(colours).second);
             const bool byPopulation = int(boxes.size()) < boxCount / 2;
-            const double score = byPopulation ? double(boxes[i].pixels(colours)) * spread
-                                              : spread * spread * std::sqrt(double(boxes[i].pixels(colours)));
+            const double score = byPopulation
+                ? double(boxes[i].pixels(colours)) * spread
+                : spread * spread * std::sqrt(double(boxes[i].pixels(colours)));
             if (chosen == boxes.size() || score > bestScore) {
                 chosen = i;
                 bestScore = score;
@@ -108,7 +111,8 @@ std::vector<Box> medianCut(std::vector<ColourCount> &colours, int boxCount)
 
         Box &box = boxes[chosen];
         const int channel = box.widestChannel(colours).first;
-        std::sort(colours.begin() + std::ptrdiff_t(box.begin), colours.begin() + std::ptrdiff_t(box.end),
+        std::sort(colours.begin() + std::ptrdiff_t(box.begin),
+                  colours.begin() + std::ptrdiff_t(box.end),
                   [channel](const ColourCount &a, const ColourCount &b) {
                       if (a.rgb[channel] != b.rgb[channel])
                           return a.rgb[channel] < b.rgb[channel];
@@ -123,7 +127,7 @@ std::vector<Box> medianCut(std::vector<ColourCount> &colours, int boxCount)
             if (seen >= half)
                 break;
         }
-        const Box upper{split, box.end};
+        const Box upper {split, box.end};
         box.end = split;
         boxes.push_back(upper);
     }
@@ -132,7 +136,7 @@ std::vector<Box> medianCut(std::vector<ColourCount> &colours, int boxCount)
 
 QRgb averageColour(const Box &box, const std::vector<ColourCount> &colours)
 {
-    std::array<double, 3> sum{};
+    std::array<double, 3> sum {};
     double pixels = 0;
     for (std::size_t i = box.begin; i < box.end; ++i) {
         for (int channel = 0; channel < 3; ++channel)
@@ -160,7 +164,8 @@ QList<QRgb> choosePalette(const QImage &image, int paletteSize)
     return palette;
 }
 
-class NearestEntry {
+class NearestEntry
+{
 public:
     explicit NearestEntry(const QList<QRgb> &palette) : m_palette(palette) {}
 
@@ -192,7 +197,7 @@ private:
     std::unordered_map<std::uint32_t, int> m_cache;
 };
 
-} // namespace
+}  // namespace
 
 // The share of each pixel's error passed on to its neighbours. Slightly less
 // than all of it keeps faint gradients free of stray far-off colours, which
@@ -241,9 +246,9 @@ QImage toOwnPalette(const QImage &image, int paletteSize)
             }
         }
         std::swap(current, next);
-        std::fill(next.begin(), next.end(), std::array<double, 3>{0, 0, 0});
+        std::fill(next.begin(), next.end(), std::array<double, 3> {0, 0, 0});
     }
     return indexed;
 }
 
-} // namespace palettize
+}  // namespace palettize

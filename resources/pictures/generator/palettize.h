@@ -12,4 +12,4 @@ namespace palettize {
 // same picture always gives the same file.
 QImage toOwnPalette(const QImage &image, int paletteSize = 256);
 
-} // namespace palettize
+}  // namespace palettize

@@ -11,8 +11,8 @@ namespace pixelart {
 QList<QRgb> standardPalette()
 {
     using namespace colour;
-    return {black, darkRed, darkGreen, darkYellow, darkBlue, darkMagenta, darkCyan, lightGrey,
-            darkGrey, red, green, yellow, blue, magenta, cyan, white};
+    return {black,    darkRed, darkGreen, darkYellow, darkBlue, darkMagenta, darkCyan, lightGrey,
+            darkGrey, red,     green,     yellow,     blue,     magenta,     cyan,     white};
 }
 
 namespace {
@@ -39,7 +39,7 @@ QRgb bevelColour(const QPoint &p, const QRect &inner, const ButtonFrame &frame)
     return frame.greys.face;
 }
 
-} // namespace
+}  // namespace
 
 QImage drawButton(const ButtonFrame &frame)
 {
@@ -160,4 +160,4 @@ QImage toStandardIndexed(const QImage &image)
     return indexed;
 }
 
-} // namespace pixelart
+}  // namespace pixelart

@@ -31,24 +31,26 @@ inline constexpr QRgb magenta = 0xffff00ff;
 inline constexpr QRgb cyan = 0xff00ffff;
 inline constexpr QRgb white = 0xffffffff;
 inline constexpr QRgb transparent = 0x00000000;
-} // namespace colour
+}  // namespace colour
 
 QList<QRgb> standardPalette();
 
 // The grey of the button face and of its shadow. The icons use the palette
 // greys; the state pictures are true-colour and one step darker.
-struct ButtonGreys {
+struct ButtonGreys
+{
     QRgb face;
     QRgb shadow;
 };
-inline constexpr ButtonGreys iconGreys{colour::lightGrey, colour::darkGrey};
-inline constexpr ButtonGreys statePictureGreys{0xffbfbfbf, 0xff7f7f7f};
+inline constexpr ButtonGreys iconGreys {colour::lightGrey, colour::darkGrey};
+inline constexpr ButtonGreys statePictureGreys {0xffbfbfbf, 0xff7f7f7f};
 
 // A raised button: a one-pixel black outline, inside it a white highlight
 // along the top and the left and a shadow along the bottom and the right,
 // meeting in a diagonal staircase at the top-right and bottom-left, and the
 // face in the middle. The four corner pixels get cornerColour.
-struct ButtonFrame {
+struct ButtonFrame
+{
     QSize size;
     int bevelWidth = 2;
     ButtonGreys greys = iconGreys;
@@ -69,13 +71,14 @@ void drawBevelRing(QImage &image, const QRect &rect, QRgb topLeft, QRgb bottomRi
 // A triangle laid out in lines of pixels parallel to its base. Each line
 // shrinks evenly from the base's full span to the tip's span; a base with an
 // odd number of pixels ends in a one-pixel tip, an even one in two.
-struct PixelTriangle {
+struct PixelTriangle
+{
     enum class Pointing { Right, Down };
     Pointing pointing = Pointing::Right;
-    int base = 0;      // x of the base when pointing right, y when pointing down
-    int spanFirst = 0; // first and last pixel of the base across it
+    int base = 0;  // x of the base when pointing right, y when pointing down
+    int spanFirst = 0;  // first and last pixel of the base across it
     int spanLast = 0;
-    int tip = 0;       // x (or y) of the line holding the tip
+    int tip = 0;  // x (or y) of the line holding the tip
 
     int lineCount() const;
     // The first and last pixel across the given line (0 is the base).
@@ -87,7 +90,8 @@ struct PixelTriangle {
 // of each line they run along: the upper side of a right-pointing triangle
 // is its "first" side, the lower one its "last"; for a down-pointing one the
 // left side comes first.
-struct TriangleEdges {
+struct TriangleEdges
+{
     QRgb base;
     QRgb firstSide;
     QRgb lastSide;
@@ -107,4 +111,4 @@ QImage scaledUp(const QImage &image, int factor);
 // drawing fault, not something to round away.
 QImage toStandardIndexed(const QImage &image);
 
-} // namespace pixelart
+}  // namespace pixelart

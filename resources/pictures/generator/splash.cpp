@@ -49,7 +49,7 @@ const QColor ribbonYellow(252, 244, 176);
 const QColor ribbonFoldYellow(222, 206, 124);
 constexpr qreal ribbonLeft = 115;
 constexpr qreal ribbonRight = 297;
-constexpr qreal ribbonTop = 165;   // at both ends; the middle sags lower
+constexpr qreal ribbonTop = 165;  // at both ends; the middle sags lower
 constexpr qreal ribbonSag = 6;
 constexpr qreal ribbonThickness = 14;
 
@@ -124,7 +124,8 @@ void paintFlag(QPainter &painter)
     painter.drawPolygon(flag);
 }
 
-void paintGlyph(QPainter &painter, const strokefont::Glyph &glyph, qreal heavyWidth, qreal lightWidth)
+void paintGlyph(QPainter &painter, const strokefont::Glyph &glyph, qreal heavyWidth,
+                qreal lightWidth)
 {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(outlineColour, heavyWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
@@ -156,7 +157,7 @@ void paintFlagpole(QPainter &painter)
     // It runs on a little past the middle of the hole; the clip hides the part
     // that has gone down into it.
     const QPointF end = holeCentre + along / length * 10;
-    const QPolygonF pole{ballCentre + across, end + across, end - across, ballCentre - across};
+    const QPolygonF pole {ballCentre + across, end + across, end - across, ballCentre - across};
 
     painter.save();
     painter.setClipRect(QRectF(0, 0, width, holeCentre.y()));
@@ -187,11 +188,11 @@ QPainterPath emblemZ()
 {
     QPainterPath z;
     z.moveTo(168, 52);
-    z.cubicTo(150, 46, 160, 26, 184, 32);   // the opening hook
-    z.cubicTo(206, 38, 232, 38, 252, 26);   // top stroke
-    z.cubicTo(224, 64, 190, 106, 160, 140); // diagonal
-    z.cubicTo(192, 128, 226, 150, 256, 134); // bottom stroke
-    z.cubicTo(268, 128, 266, 114, 255, 118); // closing curl
+    z.cubicTo(150, 46, 160, 26, 184, 32);  // the opening hook
+    z.cubicTo(206, 38, 232, 38, 252, 26);  // top stroke
+    z.cubicTo(224, 64, 190, 106, 160, 140);  // diagonal
+    z.cubicTo(192, 128, 226, 150, 256, 134);  // bottom stroke
+    z.cubicTo(268, 128, 266, 114, 255, 118);  // closing curl
     return z;
 }
 
@@ -200,8 +201,8 @@ QPainterPath emblemP()
     QPainterPath p;
     p.moveTo(202, 160);
     p.cubicTo(201, 130, 200, 90, 200, 52);  // stem, from the foot up
-    p.cubicTo(236, 40, 268, 56, 258, 82);   // top of the bowl
-    p.cubicTo(250, 108, 222, 120, 201, 116); // bowl back to the stem
+    p.cubicTo(236, 40, 268, 56, 258, 82);  // top of the bowl
+    p.cubicTo(250, 108, 222, 120, 201, 116);  // bowl back to the stem
     return p;
 }
 
@@ -250,7 +251,8 @@ void strokeEmblemLetterOver(QPainter &painter, const QPainterPath &letter, const
 // Points where the two letters cross, in order along the second letter.
 QList<QPointF> crossings(const QPainterPath &first, const QPainterPath &second)
 {
-    struct Crossing {
+    struct Crossing
+    {
         qreal along;
         QPointF point;
     };
@@ -327,12 +329,9 @@ qreal ribbonSlope(qreal x)
 void paintRibbonTail(QPainter &painter, qreal end, qreal outward)
 {
     const qreal top = ribbonTopEdge(end) + 5;
-    const QPolygonF tail{
-        {end - 6 * outward, top},
-        {end + 10 * outward, top + 2},
-        {end + 5 * outward, top + 9},
-        {end + 11 * outward, top + 16},
-        {end - 6 * outward, top + 15},
+    const QPolygonF tail {
+        {end - 6 * outward, top},       {end + 10 * outward, top + 2}, {end + 5 * outward, top + 9},
+        {end + 11 * outward, top + 16}, {end - 6 * outward, top + 15},
     };
     painter.setPen(outlinePen());
     painter.setBrush(ribbonFoldYellow);
@@ -403,8 +402,7 @@ void paintHalo(QPainter &painter, const QPointF &centre, qreal radius)
 void paintGlint(QPainter &painter, Glint glint)
 {
     switch (glint) {
-    case Glint::None:
-        return;
+    case Glint::None: return;
     case Glint::Small:
         paintCornerGlow(painter);
         paintHalo(painter, QPointF(276, 38), 15);
@@ -416,7 +414,7 @@ void paintGlint(QPainter &painter, Glint glint)
     }
 }
 
-} // namespace
+}  // namespace
 
 QImage drawScene(Glint glint, int scale)
 {
@@ -441,4 +439,4 @@ QImage drawScene(Glint glint, int scale)
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
-} // namespace splash
+}  // namespace splash

@@ -9,8 +9,8 @@ namespace splash {
 
 enum class Glint {
     None,  // no light
-    Small, // glow in the top-right corner, small halo at the sphere's upper right
-    Large, // the corner glow, large halo over the sphere's left half and the flag's end
+    Small,  // glow in the top-right corner, small halo at the sphere's upper right
+    Large,  // the corner glow, large halo over the sphere's left half and the flag's end
 };
 
 inline constexpr int width = 320;
@@ -20,4 +20,4 @@ inline constexpr int height = 200;
 // `scale` 2 draws it at twice the size for screens of twice the density.
 QImage drawScene(Glint glint, int scale = 1);
 
-} // namespace splash
+}  // namespace splash

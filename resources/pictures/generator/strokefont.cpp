@@ -10,7 +10,7 @@ void addLine(QPainterPath &path, QPointF from, QPointF to)
     path.lineTo(to);
 }
 
-} // namespace
+}  // namespace
 
 Glyph serifLowercase(char letter)
 {
@@ -39,8 +39,7 @@ Glyph serifLowercase(char letter)
         glyph.light.cubicTo(2.8, 1, 4.8, -0.2, 7.2, 0.6);
         glyph.heavy.addEllipse(QPointF(6.6, 1.9), 0.9, 0.9);
         break;
-    default:
-        break;
+    default: break;
     }
     return glyph;
 }
@@ -82,10 +81,9 @@ Glyph capital(char letter)
         addLine(glyph.heavy, {0, 0}, {4, 0});
         addLine(glyph.heavy, {0, 9}, {4, 9});
         break;
-    default:
-        break;
+    default: break;
     }
     return glyph;
 }
 
-} // namespace strokefont
+}  // namespace strokefont

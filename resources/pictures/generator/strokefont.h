@@ -7,7 +7,8 @@
 // top-left of the letter's box at (0, 0).
 namespace strokefont {
 
-struct Glyph {
+struct Glyph
+{
     QPainterPath heavy;  // the main strokes
     QPainterPath light;  // hairlines and serifs, drawn with a thinner pen
     qreal width = 0;
@@ -22,4 +23,4 @@ Glyph serifLowercase(char letter);
 // "V", "I"). Any other letter gives an empty glyph.
 Glyph capital(char letter);
 
-} // namespace strokefont
+}  // namespace strokefont
