@@ -1,6 +1,6 @@
 #include "settings/settingsstore.h"
 
-#include "settings/logging.h"
+#include "engine/logging.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // ZORVIPlayer: the splash window first, then the main window with the real
 // media device.
+#include "engine/logging.h"
 #include "media/gst/gstreamerdevice.h"
 #include "resources/version.h"
 #include "settings/layout.h"
-#include "settings/logging.h"
 #include "settings/settingsstore.h"
 #include "startup/commandline.h"
 #include "startup/frmstart.h"

@@ -1,6 +1,7 @@
 #include "media/gst/gstreamerdevice.h"
 
 #include "engine/localfiles.h"
+#include "engine/logging.h"
 #include "engine/pathcodec.h"
 #include "media/gst/cdtoc.h"
 #include "media/gst/gstreamerstart.h"
@@ -276,20 +277,20 @@ int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
         smf = standardMidiFile(file.readAll(), &why);
     const std::optional<SmfInfo> info = smf ? readSmf(*smf, &why) : std::nullopt;
     if (!info) {
-        qWarning("ZORVIPlayer: %s is not a standard MIDI file: %s", qUtf8Printable(path),
-                 qUtf8Printable(why));
+        qCWarning(zorviLog, "%s is not a standard MIDI file: %s", qUtf8Printable(path),
+                  qUtf8Printable(why));
         return ErrBadMidi;
     }
     soundfonts::Borrowed borrowed = soundfonts::borrow(m_options.soundfont, remaining(deadline));
     switch (borrowed.outcome) {
     case soundfonts::Borrowed::Outcome::Ready: borrowed.lease.keepLoaded(info->programs); break;
     case soundfonts::Borrowed::Outcome::TimedOut:
-        qWarning("ZORVIPlayer: the soundfont %s is still loading",
-                 qUtf8Printable(m_options.soundfont));
+        qCWarning(zorviLog, "the soundfont %s is still loading",
+                  qUtf8Printable(m_options.soundfont));
         return ErrOpenTimeout;
     case soundfonts::Borrowed::Outcome::Missing:
-        qWarning("ZORVIPlayer: cannot load the soundfont %s: %s",
-                 qUtf8Printable(m_options.soundfont), qUtf8Printable(borrowed.problem));
+        qCWarning(zorviLog, "cannot load the soundfont %s: %s", qUtf8Printable(m_options.soundfont),
+                  qUtf8Printable(borrowed.problem));
         return ErrNoSoundfont;
     }
     medium.lengthMs = info->lengthMs();
@@ -311,13 +312,13 @@ int GstDevice::prepareCd(Medium &medium)
     medium.name = localfiles::isFile(drive) ? localfiles::absolutePath(drive) : drive;
     QString why;
     if (!readCdToc(medium.name, &medium.toc, &why)) {
-        qWarning("ZORVIPlayer: no audio CD in %s: %s", qUtf8Printable(medium.name),
-                 qUtf8Printable(why));
+        qCWarning(zorviLog, "no audio CD in %s: %s", qUtf8Printable(medium.name),
+                  qUtf8Printable(why));
         return ErrNoCdDrive;
     }
     const int firstAudio = medium.toc.firstAudioTrack();
     if (firstAudio == 0) {
-        qWarning("ZORVIPlayer: the disc in %s has no audio tracks", qUtf8Printable(medium.name));
+        qCWarning(zorviLog, "the disc in %s has no audio tracks", qUtf8Printable(medium.name));
         return ErrNoCdDrive;
     }
     const bool chosenOnDisc = m_chosenTrack && medium.toc.hasAudioTrack(*m_chosenTrack);
@@ -400,11 +401,11 @@ int GstDevice::preroll(Medium &medium, Deadline deadline)
     if (change == GST_STATE_CHANGE_FAILURE) {
         MessagePtr error(gst_bus_pop_filtered(medium.bus.get(), GST_MESSAGE_ERROR));
         if (error) {
-            qWarning("ZORVIPlayer: cannot open %s: %s", qUtf8Printable(medium.name),
-                     qUtf8Printable(errorText(error.get())));
+            qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(medium.name),
+                      qUtf8Printable(errorText(error.get())));
             return openErrorOf(error.get(), cd);
         }
-        qWarning("ZORVIPlayer: cannot open %s", qUtf8Printable(medium.name));
+        qCWarning(zorviLog, "cannot open %s", qUtf8Printable(medium.name));
         return cd ? ErrNoCdDrive : ErrCannotOpen;
     }
     for (;;) {
@@ -412,19 +413,19 @@ int GstDevice::preroll(Medium &medium, Deadline deadline)
             medium.bus.get(), GST_MSECOND * GstClockTime(remaining(deadline).count()),
             GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ELEMENT)));
         if (!message) {
-            qWarning("ZORVIPlayer: opening %s took too long", qUtf8Printable(medium.name));
+            qCWarning(zorviLog, "opening %s took too long", qUtf8Printable(medium.name));
             return ErrOpenTimeout;
         }
         // decodebin leaves out a stream it has no decoder for and plays the
         // rest; a clip would then play silently, or without its pictures.
         if (gst_message_has_name(message.get(), "missing-plugin")) {
-            qWarning("ZORVIPlayer: cannot open %s: no decoder is installed for one of its streams",
-                     qUtf8Printable(medium.name));
+            qCWarning(zorviLog, "cannot open %s: no decoder is installed for one of its streams",
+                      qUtf8Printable(medium.name));
             return ErrCannotOpen;
         }
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-            qWarning("ZORVIPlayer: cannot open %s: %s", qUtf8Printable(medium.name),
-                     qUtf8Printable(errorText(message.get())));
+            qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(medium.name),
+                      qUtf8Printable(errorText(message.get())));
             return openErrorOf(message.get(), cd);
         }
         if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline))
@@ -479,7 +480,7 @@ int GstDevice::measure(Medium &medium)
         medium.lengthMs = qint32(std::min<qint64>(*headerMs, INT32_MAX));
         return NoError;
     }
-    qWarning("ZORVIPlayer: cannot open %s: it holds nothing to play", qUtf8Printable(medium.name));
+    qCWarning(zorviLog, "cannot open %s: it holds nothing to play", qUtf8Printable(medium.name));
     return ErrCannotOpen;
 }
 
@@ -543,8 +544,8 @@ void GstDevice::noteStreamError(GstMessage *message)
 {
     Medium &medium = *m_medium;
     if (!medium.broken)
-        qWarning("ZORVIPlayer: playing %s failed: %s", qUtf8Printable(medium.name),
-                 qUtf8Printable(errorText(message)));
+        qCWarning(zorviLog, "playing %s failed: %s", qUtf8Printable(medium.name),
+                  qUtf8Printable(errorText(message)));
     medium.broken = true;
 }
 

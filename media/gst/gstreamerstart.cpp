@@ -1,5 +1,6 @@
 #include "media/gst/gstreamerstart.h"
 
+#include "engine/logging.h"
 #include "media/gst/handles.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ bool startGstreamer()
         const bool ok = gst_init_check(nullptr, nullptr, &raw);
         ErrorPtr error(raw);
         if (!ok)
-            qWarning("ZORVIPlayer: GStreamer could not start: %s", error ? error->message : "");
+            qCWarning(zorviLog, "GStreamer could not start: %s", error ? error->message : "");
         return ok;
     }();
     return started;

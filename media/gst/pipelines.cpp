@@ -1,5 +1,6 @@
 #include "media/gst/pipelines.h"
 
+#include "engine/logging.h"
 #include "media/gst/soundoutput.h"
 #include "media/gst/videowindow.h"
 
@@ -296,7 +297,7 @@ bool haveElements(const std::vector<const char *> &factories)
     for (const char *name : factories) {
         FactoryPtr factory(gst_element_factory_find(name));
         if (!factory) {
-            qWarning("ZORVIPlayer: the GStreamer element \"%s\" is not installed", name);
+            qCWarning(zorviLog, "the GStreamer element \"%s\" is not installed", name);
             return false;
         }
     }

@@ -1,6 +1,7 @@
 #include "media/gst/soundfontbank.h"
 
 #include "engine/localfiles.h"
+#include "engine/logging.h"
 #include "engine/pathcodec.h"
 
 #include <QFile>
@@ -110,8 +111,8 @@ LoadResult loadSoundfont(const QString &path)
     const QString fallback = QString::fromLatin1(kDefaultSoundfont);
     if (result.synth || path == fallback)
         return result;
-    qWarning("ZORVIPlayer: the soundfont %s cannot be used (%s); MIDI plays with %s",
-             qUtf8Printable(path), qUtf8Printable(result.problem), kDefaultSoundfont);
+    qCWarning(zorviLog, "the soundfont %s cannot be used (%s); MIDI plays with %s",
+              qUtf8Printable(path), qUtf8Printable(result.problem), kDefaultSoundfont);
     result = loadFile(fallback);
     if (result.synth)
         result.synth->path = path;

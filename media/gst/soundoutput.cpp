@@ -1,5 +1,7 @@
 #include "media/gst/soundoutput.h"
 
+#include "engine/logging.h"
+
 #include <QtGlobal>
 
 #include <gst/base/gstbasesink.h>
@@ -84,7 +86,7 @@ std::shared_ptr<SoundOutput> SoundOutput::shared(bool fakeSink)
     if (!fakeSink) {
         if (made->start(realAudioSink()))
             return output = made;
-        qWarning("ZORVIPlayer: no sound device could be opened; playing silently");
+        qCWarning(zorviLog, "no sound device could be opened; playing silently");
         made.reset(new SoundOutput);
     }
     if (made->start(fakeAudioSink()))

@@ -722,7 +722,7 @@ void TestGstDevice::unusableSoundfontFallsBackToTheDefault()
     QTest::ignoreMessage(
         QtWarningMsg,
         QRegularExpression(
-            QStringLiteral("^ZORVIPlayer: the soundfont ") + QRegularExpression::escape(soundfont)
+            QStringLiteral("^the soundfont ") + QRegularExpression::escape(soundfont)
             + QStringLiteral(" cannot be used \\(.+\\); MIDI plays with .+default-GM\\.sf2$")));
     QTest::failOnWarning(QRegularExpression(QStringLiteral("soundfont")));  // any second line
     for (int open = 0; open < 2; ++open) {  // the second open neither warns again nor fails

@@ -118,10 +118,8 @@ QLabel *addLabel(QWidget *parent, const LabelDesign &design)
     return label;
 }
 
-std::vector<QLabel *> addLabelsFrontToBack(QWidget *parent, const std::vector<LabelDesign> &designs)
+void addLabelsFrontToBack(QWidget *parent, std::initializer_list<PlacedLabel> labels)
 {
-    std::vector<QLabel *> labels(designs.size());
-    for (size_t i = designs.size(); i-- > 0;)
-        labels[i] = addLabel(parent, designs[i]);
-    return labels;
+    for (auto label = std::rbegin(labels); label != std::rend(labels); ++label)
+        *label->member = addLabel(parent, label->design);
 }

@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <initializer_list>
 #include <vector>
 
 // The small controls the main window is built from.
@@ -99,6 +100,12 @@ struct LabelDesign
 // A label as designed; its caption is shown as written, never as markup.
 QLabel *addLabel(QWidget *parent, const LabelDesign &design);
 
+// A label of a window's table and the member that holds it.
+struct PlacedLabel
+{
+    QLabel **member;
+    LabelDesign design;
+};
+
 // The labels of a front-to-back table, created so that the first lies in front.
-std::vector<QLabel *> addLabelsFrontToBack(QWidget *parent,
-                                           const std::vector<LabelDesign> &designs);
+void addLabelsFrontToBack(QWidget *parent, std::initializer_list<PlacedLabel> labels);

@@ -70,23 +70,23 @@ FRMZORVI::~FRMZORVI() = default;
 
 void FRMZORVI::buildFilePanel()
 {
-    const auto labels = addLabelsFrontToBack(
+    addLabelsFrontToBack(
         SPNFILE,
         {
-            {"Label2", 1800, 360, 492, 252, "時計", Border | Opaque, kLightGrey, {}, 0, ""},
-            {"LBLTIME", 2280, 360, 732, 252, "", Border | Opaque | Centred, kBlack, kYellow, 0,
-             "時計"},
-            {"LBLPLTIME", 960, 360, 852, 252, "", Border | Opaque, kBlack, kYellow, 0, "再生時間"},
-            {"LBLFILE", 960, 72, 2052, 252, "", Border | Opaque, kBlack, kYellow, 0, "ファイル名"},
-            {"LBLMTIM", 70, 360, 852, 252, "再生時間", Border, {}, {}, 0, ""},
-            {"LBLMFILE", 70, 70, 852, 252, "ファイル名", Border, {}, {}, 0, ""},
+            {&Label2,
+             {"Label2", 1800, 360, 492, 252, "時計", Border | Opaque, kLightGrey, {}, 0, ""}},
+            {&LBLTIME,
+             {"LBLTIME", 2280, 360, 732, 252, "", Border | Opaque | Centred, kBlack, kYellow, 0,
+              "時計"}},
+            {&LBLPLTIME,
+             {"LBLPLTIME", 960, 360, 852, 252, "", Border | Opaque, kBlack, kYellow, 0,
+              "再生時間"}},
+            {&LBLFILE,
+             {"LBLFILE", 960, 72, 2052, 252, "", Border | Opaque, kBlack, kYellow, 0,
+              "ファイル名"}},
+            {&LBLMTIM, {"LBLMTIM", 70, 360, 852, 252, "再生時間", Border, {}, {}, 0, ""}},
+            {&LBLMFILE, {"LBLMFILE", 70, 70, 852, 252, "ファイル名", Border, {}, {}, 0, ""}},
         });
-    Label2 = labels[0];
-    LBLTIME = labels[1];
-    LBLPLTIME = labels[2];
-    LBLFILE = labels[3];
-    LBLMTIM = labels[4];
-    LBLMFILE = labels[5];
 }
 
 void FRMZORVI::buildDisplayPanel()
@@ -97,22 +97,19 @@ void FRMZORVI::buildDisplayPanel()
     SPEBACK->setGeometry(twips::rect(120, 120, 2892, 1332));
     SPEBACK->setStyleSheet(QStringLiteral("background: black; border: 1px solid black;"));
 
-    const auto labels = addLabelsFrontToBack(
+    addLabelsFrontToBack(
         SPNMAIN,
         {
-            {"LBLBAR", 1560, 720, 1400, 252, "", Border | Opaque, kGrey, kGrey, 0, ""},
-            {"LBLMGP", 1080, 720, 372, 252, "残り", 0, {}, kYellow, 0, ""},
-            {"LBLMODE", 240, 720, 852, 252, "WAIT", 0, {}, kGreen, 13.5, "モード"},
-            {"LBLPOS", 1560, 240, 1335, 495, "0 : 0", RightAligned, {}, kGreen, 22.5, "経過時間"},
-            {"LBLNUM", 1080, 240, 492, 372, "0", 0, {}, kYellow, 19.5, "ファイルナンバー"},
-            {"LBLMNUM", 240, 240, 852, 492, "ファイルナンバー", 0, {}, kYellow, 10.5, ""},
+            {&LBLBAR, {"LBLBAR", 1560, 720, 1400, 252, "", Border | Opaque, kGrey, kGrey, 0, ""}},
+            {&LBLMGP, {"LBLMGP", 1080, 720, 372, 252, "残り", 0, {}, kYellow, 0, ""}},
+            {&LBLMODE, {"LBLMODE", 240, 720, 852, 252, "WAIT", 0, {}, kGreen, 13.5, "モード"}},
+            {&LBLPOS,
+             {"LBLPOS", 1560, 240, 1335, 495, "0 : 0", RightAligned, {}, kGreen, 22.5, "経過時間"}},
+            {&LBLNUM,
+             {"LBLNUM", 1080, 240, 492, 372, "0", 0, {}, kYellow, 19.5, "ファイルナンバー"}},
+            {&LBLMNUM,
+             {"LBLMNUM", 240, 240, 852, 492, "ファイルナンバー", 0, {}, kYellow, 10.5, ""}},
         });
-    LBLBAR = labels[0];
-    LBLMGP = labels[1];
-    LBLMODE = labels[2];
-    LBLPOS = labels[3];
-    LBLNUM = labels[4];
-    LBLMNUM = labels[5];
     LBLMNUM->setWordWrap(true);
 
     LINANIME = new DottedLine(kLightGrey, SPNMAIN);
@@ -166,16 +163,13 @@ void FRMZORVI::buildTransportPanel(std::unique_ptr<mci::MciDevice> device)
 
 void FRMZORVI::buildPlaylistPanel()
 {
-    const auto labels = addLabelsFrontToBack(
+    addLabelsFrontToBack(
         SPNLIST,
         {
-            {"LBLGROUP", 120, 540, 1812, 252, "", Centred, {}, {}, 0, "グループ名"},
-            {"LBLMGRU", 120, 360, 972, 252, "グループ名", 0, {}, {}, 0, ""},
-            {"LBLMLIST", 120, 120, 1812, 252, "再生ファイルリスト", 0, {}, {}, 12, ""},
+            {&LBLGROUP, {"LBLGROUP", 120, 540, 1812, 252, "", Centred, {}, {}, 0, "グループ名"}},
+            {&LBLMGRU, {"LBLMGRU", 120, 360, 972, 252, "グループ名", 0, {}, {}, 0, ""}},
+            {&LBLMLIST, {"LBLMLIST", 120, 120, 1812, 252, "再生ファイルリスト", 0, {}, {}, 12, ""}},
         });
-    LBLGROUP = labels[0];
-    LBLMGRU = labels[1];
-    LBLMLIST = labels[2];
 
     // Both lists share one rectangle; the one in front is the one seen.
     for (QListWidget **list : {&LSTPATH, &LSTFILE}) {

@@ -140,6 +140,7 @@ private:
     void buildMenus();
     void connectHandlers();
 
+    void turnKeypadPage(int step, QAbstractButton *forward, QAbstractButton *back);
     void applyStoredSize();
     void showSize(int n);
     void chooseSize(int n);

@@ -117,28 +117,29 @@ void showPage(const std::array<QAbstractButton *, 10> &buttons, qint16 tens)
 
 void FRMZORVI::CMDUP10_Click()
 {
-    if (++module1.TENS >= 10) {
-        module1.TENS = 9;
-        return;
-    }
-    showPage(CMDNUM, module1.TENS);
-    CMDD10->setEnabled(true);
-    module1.MNUMPAGE();
-    if (module1.TENS == 9)
-        CMDUP10->setEnabled(false);
+    turnKeypadPage(+1, CMDUP10, CMDD10);
 }
 
 void FRMZORVI::CMDD10_Click()
 {
-    if (--module1.TENS < 0) {
-        module1.TENS = 0;
+    turnKeypadPage(-1, CMDD10, CMDUP10);
+}
+
+// The keypad's pages are the tens 0 to 9; the button that turned to the
+// last page in its direction goes grey, the other comes back.
+void FRMZORVI::turnKeypadPage(int step, QAbstractButton *forward, QAbstractButton *back)
+{
+    const int lastPage = step > 0 ? 9 : 0;
+    module1.TENS = qint16(module1.TENS + step);
+    if ((module1.TENS - lastPage) * step > 0) {
+        module1.TENS = qint16(lastPage);
         return;
     }
     showPage(CMDNUM, module1.TENS);
-    CMDUP10->setEnabled(true);
+    back->setEnabled(true);
     module1.MNUMPAGE();
-    if (module1.TENS == 0)
-        CMDD10->setEnabled(false);
+    if (module1.TENS == lastPage)
+        forward->setEnabled(false);
 }
 
 void FRMZORVI::LSTFILE_DblClick()

@@ -1,3 +1,3 @@
-#include "settings/logging.h"
+#include "engine/logging.h"
 
 Q_LOGGING_CATEGORY(zorviLog, "zorvi", QtWarningMsg)
