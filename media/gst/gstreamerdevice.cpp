@@ -181,13 +181,15 @@ std::optional<GstDevice::Kind> GstDevice::kindOf(const QString &deviceType)
 // decodebin; a missing one fails the open as an undecodable file.)
 std::vector<const char *> GstDevice::elementsFor(Kind kind) const
 {
+    // Every medium's sound ends in an appsink, the shared output starts with
+    // an appsrc (so does a MIDI file's synthesizer).
     std::vector<const char *> names = {"audioconvert", "audioresample", "appsink", "appsrc",
                                        m_options.fakeSinks ? "fakesink" : "autoaudiosink"};
     switch (kind) {
-    case Kind::Sequencer: names.push_back("appsrc"); break;
+    case Kind::Sequencer: break;
     case Kind::WaveAudio: names.insert(names.end(), {"filesrc", "wavparse", "decodebin"}); break;
     case Kind::AviVideo:
-        names.insert(names.end(), {"filesrc", "decodebin", "avidemux", "videoconvert", "appsink"});
+        names.insert(names.end(), {"filesrc", "decodebin", "avidemux", "videoconvert"});
         break;
     case Kind::CdAudio: names.push_back("cdiocddasrc"); break;
     }

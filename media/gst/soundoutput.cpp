@@ -70,6 +70,11 @@ gint64 framesOf(GstClockTimeDiff ns)
                    : gint64(gst_util_uint64_scale_int(guint64(ns), SoundOutput::kRate, GST_SECOND));
 }
 
+GstClockTime timeOfFrames(gint64 frames)
+{
+    return gst_util_uint64_scale_int(guint64(frames), GST_SECOND, SoundOutput::kRate);
+}
+
 }  // namespace
 
 // ---- SoundOutput -------------------------------------------------------------
@@ -162,8 +167,7 @@ void SoundOutput::wakeFromStandby()
     if (!m_standby)
         return;
     GstElement *pipeline = m_pipeline.get();
-    const GstClockTime resumeAt
-        = gst_util_uint64_scale_int(guint64(m_nextFrame.load()), GST_SECOND, kRate);
+    const GstClockTime resumeAt = timeOfFrames(m_nextFrame.load());
     gst_element_set_state(pipeline, GST_STATE_PAUSED);
     gst_element_get_state(pipeline, nullptr, nullptr, kStartPatience);
     gst_element_set_start_time(pipeline, resumeAt);
@@ -183,7 +187,7 @@ bool SoundOutput::anyFeedNeedsOutput()
 GstClockTime SoundOutput::lead() const
 {
     const gint64 ahead = std::max<gint64>(writtenFrame() - heardFrame(), 0);
-    return gst_util_uint64_scale_int(guint64(ahead), GST_SECOND, kRate);
+    return timeOfFrames(ahead);
 }
 
 void SoundOutput::add(const std::shared_ptr<SoundFeed> &feed)
@@ -297,8 +301,8 @@ void SoundOutput::pushNextChunk(GstAppSrc *src, gint64 frames)
     for (const std::shared_ptr<SoundFeed> &feed : liveFeeds())
         feed->mixInto(from, frames, mix, heard);
     gst_buffer_unmap(buffer, &map);
-    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale_int(guint64(from), GST_SECOND, kRate);
-    GST_BUFFER_DURATION(buffer) = gst_util_uint64_scale_int(guint64(frames), GST_SECOND, kRate);
+    GST_BUFFER_PTS(buffer) = timeOfFrames(from);
+    GST_BUFFER_DURATION(buffer) = timeOfFrames(frames);
     m_nextFrame = from + frames;
     gst_app_src_push_buffer(src, buffer);
 }
@@ -339,8 +343,7 @@ GstClockTime SoundFeed::hold(GstClockTime base)
     m_room.notify_all();
     if (resumeFrame < 0)
         return GST_CLOCK_TIME_NONE;
-    const GstClockTimeDiff running = GstClockTimeDiff(gst_util_uint64_scale_int(
-                                         guint64(resumeFrame), GST_SECOND, SoundOutput::kRate))
+    const GstClockTimeDiff running = GstClockTimeDiff(timeOfFrames(resumeFrame))
         + GstClockTimeDiff(m_output->baseTime()) - GstClockTimeDiff(base);
     return running < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(running);
 }
