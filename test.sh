@@ -8,7 +8,9 @@
 #       report stops the program that makes it with a failing exit code, so
 #       its test fails; tests/sanitizers/ lists the third-party leaks that
 #       are not reported. The soak (label "soak") is left out there: its
-#       memory and thread figures mean nothing under the sanitizers.
+#       memory and thread figures mean nothing under the sanitizers. A test
+#       that failed only because the leak checker itself crashed at exit
+#       runs once more (see only_tracer_crashes_failed).
 #
 # Any further arguments go to ctest, e.g. -L reliability, -L soak, -R NAME.
 set -euo pipefail
@@ -17,8 +19,10 @@ source "$(dirname "$0")/tools/setup.sh"
 build_dir="$ZORVI_ROOT/build"
 cmake_options=(-DZORVI_WERROR=ON)
 ctest_options=()
+sanitize=
 if [[ "${1:-}" == --sanitize ]]; then
     shift
+    sanitize=1
     build_dir="$ZORVI_ROOT/build-sanitize"
     cmake_options+=(-DZORVI_SANITIZE=ON)
     ctest_options+=(-LE soak)
@@ -35,8 +39,41 @@ if [[ "${1:-}" == --sanitize ]]; then
     export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/dev/null/no-session-bus}"
 fi
 
+run_ctest() {
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 "$@"
+}
+
+# At a program's exit LeakSanitizer stops every thread with a tracer of its
+# own and reads their stacks. That tracer sometimes crashes when a library's
+# thread ends at the same moment ("Tracer caught signal 11 ... LeakSanitizer
+# has encountered a fatal error"): a known fault of the sanitizer, neither a
+# leak nor a failed check. True when every test of the last run that failed
+# shows that crash and no failed check.
+only_tracer_crashes_failed() {
+    local failed=Testing/Temporary/LastTestsFailed.log log=Testing/Temporary/LastTest.log
+    local name output
+    [[ -s $failed ]] || return 1
+    while IFS=: read -r _ name; do
+        output=$(sed -n "/^[0-9]*\/[0-9]* Test: $name\$/,/^\"$name\" end time/p" "$log")
+        grep -q '^Tracer caught signal' <<<"$output" || return 1
+        grep -q '^FAIL!' <<<"$output" && return 1
+    done <"$failed"
+    return 0
+}
+
 zorvi_install_packages
 zorvi_build "$build_dir" "${cmake_options[@]}"
 
 cd "$build_dir"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --timeout 600 "${ctest_options[@]}" "$@"
+if [[ -z $sanitize ]]; then
+    run_ctest "${ctest_options[@]}" "$@"
+    exit
+fi
+status=0
+run_ctest "${ctest_options[@]}" "$@" || status=$?
+if ((status != 0)) && only_tracer_crashes_failed; then
+    echo "test.sh: LeakSanitizer's tracer crashed at exit in $(cut -d: -f2 Testing/Temporary/LastTestsFailed.log | paste -sd' '); running them once more"
+    status=0
+    run_ctest "${ctest_options[@]}" --rerun-failed "$@" || status=$?
+fi
+exit $status
