@@ -4,7 +4,12 @@
 # program starts once the window manager has announced itself (10 s at most).
 # It gets a desktop session of its own, without the session bus of the
 # desktop the tests run from, so that its player never meets another one.
-unset DBUS_SESSION_BUS_ADDRESS
+# The bus address names no bus rather than none: without one, libdbus
+# (under Qt's accessibility bridge) forks a helper to start a bus for the
+# display, and under the sanitizers that child can hang before it execs,
+# and the program's start with it.
+DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus
+export DBUS_SESSION_BUS_ADDRESS
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
