@@ -298,12 +298,15 @@ void SoundOutput::pushNextChunk(GstAppSrc *src, gint64 frames)
     }
     auto *mix = reinterpret_cast<float *>(map.data);
     std::fill(mix, mix + frames * kChannels, 0.0f);
-    for (const std::shared_ptr<SoundFeed> &feed : liveFeeds())
+    const std::vector<std::shared_ptr<SoundFeed>> feeds = liveFeeds();
+    for (const std::shared_ptr<SoundFeed> &feed : feeds)
         feed->mixInto(from, frames, mix, heard);
     gst_buffer_unmap(buffer, &map);
     GST_BUFFER_PTS(buffer) = timeOfFrames(from);
     GST_BUFFER_DURATION(buffer) = timeOfFrames(frames);
     m_nextFrame = from + frames;
+    for (const std::shared_ptr<SoundFeed> &feed : feeds)
+        feed->noteWritten();
     gst_app_src_push_buffer(src, buffer);
 }
 
@@ -430,14 +433,14 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
                 break;
             continue;
         }
-        if (m_queue.empty() || queuedEnd() - m_output->writtenFrame() <= kFeedAheadFrames) {
+        if (hasRoom()) {
             const gint64 frame = frameOf(sample, sink);
             if (frame != -2)
                 place(frame, reinterpret_cast<const float *>(map.data),
                       gint64(map.size / kFrameBytes));
             break;
         }
-        m_room.wait_for(lock, std::chrono::milliseconds(5));
+        m_room.wait(lock);
     }
     lock.unlock();
     gst_buffer_unmap(buffer, &map);
@@ -499,8 +502,22 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
             target[i] += m_queue[size_t(i)];
         drop(count);
     }
-    m_room.notify_all();
     noteHeardLocked(heard);
+}
+
+// Wakes the medium's streaming thread, should it wait, once the output has
+// written far enough that a buffer fits; then only, so that it wakes once a
+// buffer rather than for every chunk.
+void SoundFeed::noteWritten()
+{
+    std::lock_guard lock(m_mutex);
+    if (hasRoom())
+        m_room.notify_all();
+}
+
+bool SoundFeed::hasRoom() const
+{
+    return m_queue.empty() || queuedEnd() - m_output->writtenFrame() <= kFeedAheadFrames;
 }
 
 bool SoundFeed::needsOutput()

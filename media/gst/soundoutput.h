@@ -136,6 +136,8 @@ public:
     // on the output's streaming thread. Posts kHeardEndMessage on the
     // medium's bus once the output has played the medium's last frame.
     void mixInto(gint64 from, gint64 frames, float *mix, gint64 heard);
+    // After the chunk that mixInto() filled counts as written.
+    void noteWritten();
     // Whether sound waits to be mixed; when the medium's end is still to be
     // heard, the output frame where it is.
     bool hasQueued();
@@ -153,6 +155,7 @@ private:
     gint64 frameOf(GstSample *sample, GstElement *sink) const;
     void place(gint64 frame, const float *samples, gint64 frames);
     gint64 queuedEnd() const;
+    bool hasRoom() const;  // for the next buffer of the medium; with m_mutex held
     void noteHeardLocked(gint64 heard);
 
     const std::shared_ptr<SoundOutput> m_output;
