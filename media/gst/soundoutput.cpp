@@ -214,7 +214,24 @@ void SoundOutput::wake()
 void SoundOutput::onNeedData(GstAppSrc *src, guint, gpointer self)
 {
     auto *output = static_cast<SoundOutput *>(self);
-    output->pushNextChunk(src, output->waitWhileIdle() ? kChunkFrames : kIdleChunkFrames);
+    output->pushNextChunk(src, output->nextChunkFrames());
+}
+
+// A whole step while a feed has sound, the idle step while none has (once
+// waitWhileIdle() let it go on); and where every feed with sound has ended
+// within the next step, just enough idle steps to hold that last sound, so
+// that no more silence than that is written after an entry's end before
+// the next entry's sound can follow it.
+gint64 SoundOutput::nextChunkFrames()
+{
+    const std::optional<gint64> soundEnd = waitWhileIdle();
+    if (!soundEnd)
+        return kIdleChunkFrames;
+    const gint64 rest = *soundEnd - m_nextFrame.load();
+    if (rest >= kChunkFrames)
+        return kChunkFrames;
+    const gint64 idleSteps = (rest + kIdleChunkFrames - 1) / kIdleChunkFrames;
+    return std::max<gint64>(idleSteps, 1) * kIdleChunkFrames;
 }
 
 std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
@@ -231,8 +248,9 @@ std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
 
 // Holds the next chunk back while no feed has sound and the sink has more
 // than kIdleLeadFrames left, waking when a feed's end is due to be heard.
-// Returns whether a feed has sound.
-bool SoundOutput::waitWhileIdle()
+// Returns where the feeds' sound ends (SoundFeed::kStillComing if one's
+// goes on), nothing if none has sound.
+std::optional<gint64> SoundOutput::waitWhileIdle()
 {
     const auto giveUp
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
@@ -240,17 +258,20 @@ bool SoundOutput::waitWhileIdle()
         const gint64 heard = heardFrame();
         gint64 wakeAt = m_nextFrame.load() - kIdleLeadFrames;
         bool needed = false;
+        std::optional<gint64> soundEnd;
         for (const std::shared_ptr<SoundFeed> &feed : liveFeeds()) {
             feed->noteHeard(heard);
-            if (feed->hasQueued())
-                return true;
+            if (const std::optional<gint64> end = feed->queuedSoundEnd())
+                soundEnd = std::max(soundEnd.value_or(0), *end);
             if (const std::optional<gint64> end = feed->endToHear())
                 wakeAt = std::min(wakeAt, *end);
             needed = needed || feed->needsOutput();
         }
+        if (soundEnd)
+            return soundEnd;
         noteWhetherNeeded(needed);
         if (wakeAt <= heard)
-            return false;
+            return std::nullopt;
         const auto waitUs = std::chrono::microseconds(
             gst_util_uint64_scale_int(guint64(wakeAt - heard), 1000000, kRate));
         const auto until = std::min(
@@ -260,7 +281,7 @@ bool SoundOutput::waitWhileIdle()
             || std::chrono::steady_clock::now() >= giveUp) {
             m_woken = false;
             if (std::chrono::steady_clock::now() >= giveUp)
-                return false;
+                return std::nullopt;
         }
     }
 }
@@ -526,10 +547,12 @@ bool SoundFeed::needsOutput()
     return !m_held && !m_interrupted && !(m_ended && m_endPosted);
 }
 
-bool SoundFeed::hasQueued()
+std::optional<gint64> SoundFeed::queuedSoundEnd()
 {
     std::lock_guard lock(m_mutex);
-    return !m_held && !m_retime && !m_interrupted && !m_queue.empty();
+    if (m_held || m_retime || m_interrupted || m_queue.empty())
+        return std::nullopt;
+    return m_ended ? queuedEnd() : kStillComing;
 }
 
 std::optional<gint64> SoundFeed::endToHear()

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -85,7 +86,8 @@ private:
     bool start(ElementPtr sink);
     static void onNeedData(GstAppSrc *src, guint length, gpointer self);
     std::vector<std::shared_ptr<SoundFeed>> liveFeeds();
-    bool waitWhileIdle();
+    gint64 nextChunkFrames();
+    std::optional<gint64> waitWhileIdle();
     bool anyFeedNeedsOutput();
     void noteWhetherNeeded(bool needed);
     void enterStandby();
@@ -138,11 +140,13 @@ public:
     void mixInto(gint64 from, gint64 frames, float *mix, gint64 heard);
     // After the chunk that mixInto() filled counts as written.
     void noteWritten();
-    // Whether sound waits to be mixed; when the medium's end is still to be
-    // heard, the output frame where it is.
-    bool hasQueued();
+    // Where the sound that waits to be mixed ends, or kStillComing while the
+    // medium has more; nothing if none waits.
+    std::optional<gint64> queuedSoundEnd();
+    static constexpr gint64 kStillComing = std::numeric_limits<gint64>::max();
     // Playing with sound still to come, or sound or the end still to hear.
     bool needsOutput();
+    // When the medium's end is still to be heard, the output frame where it is.
     std::optional<gint64> endToHear();
     void noteHeard(gint64 heard);
 
