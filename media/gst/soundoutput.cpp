@@ -99,7 +99,12 @@ std::shared_ptr<SoundOutput> SoundOutput::shared(bool fakeSink)
     return output;
 }
 
-SoundOutput::~SoundOutput() = default;
+// The pipeline stops first: until then its streaming thread, the pump, uses
+// every other member.
+SoundOutput::~SoundOutput()
+{
+    m_pipeline.reset();
+}
 
 bool SoundOutput::start(ElementPtr sink)
 {
@@ -299,10 +304,15 @@ void SoundOutput::noteWhetherNeeded(bool needed)
     if (now - *m_unneededSince < kStandbyAfter)
         return;
     m_unneededSince.reset();
+    // Through a weak pointer: the call may come when the output has gone.
+    using Weak = std::weak_ptr<SoundOutput>;
     gst_element_call_async(
         m_pipeline.get(),
-        [](GstElement *, gpointer self) { static_cast<SoundOutput *>(self)->enterStandby(); }, this,
-        nullptr);
+        [](GstElement *, gpointer weak) {
+            if (const std::shared_ptr<SoundOutput> output = static_cast<Weak *>(weak)->lock())
+                output->enterStandby();
+        },
+        new Weak(weak_from_this()), [](gpointer weak) { delete static_cast<Weak *>(weak); });
 }
 
 // The next `frames` of the stream: every feed's sound due then, silence

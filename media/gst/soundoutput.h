@@ -43,7 +43,7 @@ class SoundFeed;
 // running time goes on from where it stood, so the time line above holds.
 // (Pausing instead would cork the stream, and pulsesink's clock has been
 // seen to jump far ahead after an uncork, and a clock never goes back.)
-class SoundOutput
+class SoundOutput : public std::enable_shared_from_this<SoundOutput>
 {
 public:
     static constexpr int kRate = 48000;
