@@ -65,13 +65,9 @@ zorvi_install_packages
 zorvi_build "$build_dir" "${cmake_options[@]}"
 
 cd "$build_dir"
-if [[ -z $sanitize ]]; then
-    run_ctest "${ctest_options[@]}" "$@"
-    exit
-fi
 status=0
 run_ctest "${ctest_options[@]}" "$@" || status=$?
-if ((status != 0)) && only_tracer_crashes_failed; then
+if ((status != 0)) && [[ -n $sanitize ]] && only_tracer_crashes_failed; then
     echo "test.sh: LeakSanitizer's tracer crashed at exit in $(cut -d: -f2 Testing/Temporary/LastTestsFailed.log | paste -sd' '); running them once more"
     status=0
     run_ctest "${ctest_options[@]}" --rerun-failed "$@" || status=$?
