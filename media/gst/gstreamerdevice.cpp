@@ -541,7 +541,8 @@ bool GstDevice::report(GstMessage *message)
 }
 
 // The first error of a failing stream is the one worth a line on stderr;
-// the elements downstream of it follow with their own.
+// the elements downstream of it follow with their own. A broken medium
+// has nothing more for the shared output, which may then stand by.
 void GstDevice::noteStreamError(GstMessage *message)
 {
     Medium &medium = *m_medium;
@@ -549,6 +550,7 @@ void GstDevice::noteStreamError(GstMessage *message)
         qCWarning(zorviLog, "playing %s failed: %s", qUtf8Printable(medium.name),
                   qUtf8Printable(errorText(message)));
     medium.broken = true;
+    medium.feed->interrupt();
 }
 
 // A command takes what is already on the bus into account without reporting
@@ -607,8 +609,9 @@ int GstDevice::play()
         return NoError;
     }
     joinOutput(medium);
-    if (gst_element_set_state(medium.pipeline.get(), GST_STATE_PLAYING)
-        == GST_STATE_CHANGE_FAILURE) {
+    GstElement *pipeline = medium.pipeline.get();
+    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        medium.feed->hold(gst_element_get_base_time(pipeline));
         medium.playActive = false;
         medium.mode = ModeStopped;
         return ErrStream;
@@ -631,8 +634,16 @@ int GstDevice::pause()
     // once held. A resumed play goes on with the first sound not heard.
     GstElement *pipeline = medium.pipeline.get();
     const GstClockTime resumeAt = medium.feed->hold(gst_element_get_base_time(pipeline));
-    if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+    if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        // A pipeline that cannot pause is broken: the play is over, as
+        // after a stream error, rather than "playing" with nothing heard.
+        qCWarning(zorviLog, "pausing %s failed", qUtf8Printable(medium.name));
+        medium.broken = true;
+        medium.feed->interrupt();
+        medium.playActive = false;
+        medium.mode = ModeStopped;
         return ErrStream;
+    }
     if (GST_CLOCK_TIME_IS_VALID(resumeAt))
         gst_element_set_start_time(pipeline, resumeAt);
     medium.mode = ModePaused;

@@ -35,8 +35,14 @@ constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 // Long enough that the change from one entry to the next (the end heard,
 // the next one opened and played) never finds the output in standby.
 constexpr auto kStandbyAfter = std::chrono::seconds(1);
+// The keeper's look at a playing output: often enough to find a sink that
+// stopped taking sound, which counts as lost once it is this far behind.
+constexpr auto kKeeperLook = std::chrono::milliseconds(100);
+constexpr gint64 kStallFrames = SoundOutput::kRate / 5;
+// How often the keeper asks for a lost sound server while something plays.
+constexpr auto kAskAgainAfter = std::chrono::milliseconds(500);
 
-ElementPtr fakeAudioSink()
+ElementPtr silentSink()
 {
     ElementPtr sink = makeElement("fakesink", "audiosink");
     if (sink)
@@ -44,11 +50,30 @@ ElementPtr fakeAudioSink()
     return sink;
 }
 
+// autoaudiosink falls back to a silent sink of its own where it finds no
+// sound device; that one is no server's.
+bool isSilentFallback(GstElement *sink)
+{
+    if (!GST_IS_BIN(sink))
+        return false;
+    bool silent = false;
+    GstIterator *children = gst_bin_iterate_elements(GST_BIN(sink));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
+        auto *child = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory *factory = gst_element_get_factory(child);
+        silent = silent || (factory && g_str_equal(GST_OBJECT_NAME(factory), "fakesink"));
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(children);
+    return silent;
+}
+
 // The sound server's sink, asked for a small buffer so that what is heard
-// follows the commands closely; if there is no server, whatever
-// autoaudiosink finds (it falls back to a silent sink itself when it finds
-// no sound device, as on this project's build machines).
-ElementPtr realAudioSink()
+// follows the commands closely, and connected (READY); else whatever
+// autoaudiosink finds, should it find a real device; else nothing.
+ElementPtr serverSink()
 {
     for (const char *factory : {"pulsesink", "autoaudiosink"}) {
         ElementPtr sink = makeElement(factory, "audiosink");
@@ -57,11 +82,19 @@ ElementPtr realAudioSink()
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "buffer-time"))
             g_object_set(sink.get(), "buffer-time", kServerBufferUs, "latency-time",
                          kServerPeriodUs, nullptr);
-        if (gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE)
+        if (gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE
+            && !isSilentFallback(sink.get()))
             return sink;
         gst_element_set_state(sink.get(), GST_STATE_NULL);
     }
     return nullptr;
+}
+
+bool reaches(GstElement *element, GstState state)
+{
+    return gst_element_set_state(element, state) != GST_STATE_CHANGE_FAILURE
+        && gst_element_get_state(element, nullptr, nullptr, kStartPatience)
+        == GST_STATE_CHANGE_SUCCESS;
 }
 
 gint64 framesOf(GstClockTimeDiff ns)
@@ -87,22 +120,37 @@ std::shared_ptr<SoundOutput> SoundOutput::shared(bool fakeSink)
     std::shared_ptr<SoundOutput> &output = outputs[fakeSink ? 1 : 0];
     if (output)
         return output;
-    std::shared_ptr<SoundOutput> made(new SoundOutput);
-    if (!fakeSink) {
-        if (made->start(realAudioSink()))
-            return output = made;
-        qCWarning(zorviLog, "no sound device could be opened; playing silently");
-        made.reset(new SoundOutput);
-    }
-    if (made->start(fakeAudioSink()))
+    std::shared_ptr<SoundOutput> made(new SoundOutput(!fakeSink));
+    ElementPtr sink = fakeSink ? nullptr : serverSink();
+    made->m_heard = bool(sink);
+    if (!fakeSink && !sink)
+        qCWarning(zorviLog, "no sound server or device answers; playing silently until one does");
+    if (made->start(sink ? std::move(sink) : silentSink()))
         output = made;
     return output;
 }
 
-// The pipeline stops first: until then its streaming thread, the pump, uses
-// every other member.
+// The system's monotonic clock: it goes on whatever the sink does.
+SoundOutput::SoundOutput(bool wantsServer)
+    : m_wantsServer(wantsServer), m_clock(gst_system_clock_obtain())
+{
+}
+
+// The keeper goes first, then the pipeline: until it stops, its streaming
+// thread, the pump, uses every other member.
 SoundOutput::~SoundOutput()
 {
+    {
+        std::lock_guard lock(m_keeperMutex);
+        m_quit = true;
+        m_keeperCall.notify_all();
+    }
+    if (m_keeper.joinable())
+        m_keeper.join();
+    if (m_pipeline) {
+        BusPtr bus(gst_element_get_bus(m_pipeline.get()));
+        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    }
     m_pipeline.reset();
 }
 
@@ -112,7 +160,7 @@ bool SoundOutput::start(ElementPtr sink)
     gst_object_ref_sink(pipeline.get());
     ElementPtr source = makeElement("appsrc");
     ElementPtr convert = makeElement("audioconvert");
-    ElementPtr resample = makeElement("audioresample");
+    ElementPtr resample = makeElement("audioresample", "resample");
     if (!source || !convert || !resample || !sink)
         return false;
     CapsPtr caps(gst_caps_from_string(kFormatCaps));
@@ -130,56 +178,174 @@ bool SoundOutput::start(ElementPtr sink)
     gst_bin_add_many(bin, source.get(), convert.get(), resample.get(), sink.get(), nullptr);
     if (!gst_element_link_many(source.get(), convert.get(), resample.get(), sink.get(), nullptr))
         return false;
+    // Every medium keeps this clock, and the base time is ours to set (see
+    // play()), so that the time line goes on through standbys and changes
+    // of sink.
+    gst_pipeline_use_clock(GST_PIPELINE(pipeline.get()), m_clock.get());
+    gst_element_set_start_time(pipeline.get(), GST_CLOCK_TIME_NONE);
+    BusPtr bus(gst_element_get_bus(pipeline.get()));
+    gst_bus_set_sync_handler(bus.get(), &SoundOutput::onMessage, this, nullptr);
     m_pipeline = std::move(pipeline);
-    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE
-        || gst_element_get_state(m_pipeline.get(), nullptr, nullptr, kStartPatience)
-            != GST_STATE_CHANGE_SUCCESS) {
+    std::lock_guard lock(m_stateMutex);
+    if (!play()) {
         m_pipeline.reset();
         return false;
     }
-    m_clock.reset(gst_pipeline_get_clock(GST_PIPELINE(m_pipeline.get())));
-    if (!m_clock)
-        return false;
-    // Every medium keeps this clock, so the pipeline must keep it too when
-    // it plays again after a standby.
-    gst_pipeline_use_clock(GST_PIPELINE(m_pipeline.get()), m_clock.get());
-    m_baseTime = gst_element_get_base_time(m_pipeline.get());
+    m_keeper = std::thread([this] { keep(); });
     return true;
+}
+
+// From READY to PLAYING, the frames going on from the first one the pump
+// writes now. Returns whether the pipeline plays. With m_stateMutex held.
+bool SoundOutput::play()
+{
+    GstElement *pipeline = m_pipeline.get();
+    const GstClockTime resumeAt = timeOfFrames(m_nextFrame.load());
+    const auto setBase = [&] {
+        m_baseTime = gst_clock_get_time(m_clock.get()) - resumeAt;
+        gst_element_set_base_time(pipeline, m_baseTime);
+    };
+    setBase();  // what the pump reads while the sink prerolls
+    if (!reaches(pipeline, GST_STATE_PAUSED))
+        return false;
+    setBase();
+    return reaches(pipeline, GST_STATE_PLAYING);
+}
+
+// Puts `sink` (READY) where the present one is and plays on, unless the
+// output stands by. With m_stateMutex held.
+bool SoundOutput::replaceSink(ElementPtr sink, bool heard)
+{
+    GstElement *pipeline = m_pipeline.get();
+    GstBin *bin = GST_BIN(pipeline);
+    gst_element_set_state(pipeline, GST_STATE_READY);
+    ElementPtr resample(gst_bin_get_by_name(bin, "resample"));
+    if (ElementPtr old {gst_bin_get_by_name(bin, "audiosink")}) {
+        gst_element_set_state(old.get(), GST_STATE_NULL);
+        gst_bin_remove(bin, old.get());
+    }
+    // What the old sink posted on its way out is about the old sink.
+    m_sinkFailed = false;
+    if (!gst_bin_add(bin, sink.get()) || !gst_element_link(resample.get(), sink.get()))
+        return false;
+    m_heard = heard;
+    return m_standby || play();
+}
+
+// Without a server the sound goes nowhere, in real time: positions move and
+// ends are heard as if it did. With m_stateMutex held.
+void SoundOutput::playSilently(const char *why)
+{
+    qCWarning(zorviLog, "%s; playing silently until it is back", why);
+    if (!replaceSink(silentSink(), false))
+        qCWarning(zorviLog, "the silent sound output does not play either");
+    m_lastAsked = std::chrono::steady_clock::now();
+}
+
+// A sink that has taken nothing for a while, with nothing in the way: its
+// server has stopped answering.
+bool SoundOutput::stalled() const
+{
+    return !m_standby && heardFrame() - writtenFrame() > kStallFrames;
 }
 
 bool SoundOutput::inStandby() const
 {
-    std::lock_guard lock(m_standbyMutex);
+    std::lock_guard lock(m_stateMutex);
     return m_standby;
+}
+
+bool SoundOutput::hasUnreadMessages() const
+{
+    BusPtr bus(gst_element_get_bus(m_pipeline.get()));
+    return gst_bus_have_pending(bus.get());
 }
 
 // Asked for by the pump; a feed released meanwhile keeps the output playing.
 void SoundOutput::enterStandby()
 {
-    std::lock_guard lock(m_standbyMutex);
     if (m_standby || anyFeedNeedsOutput())
         return;
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE)
         m_standby = true;
 }
 
-// The running time goes on from the first chunk the pump writes now, so
-// that the output's time line (and every held medium's place on it) stays
-// as it was.
 void SoundOutput::wakeFromStandby()
 {
-    std::lock_guard lock(m_standbyMutex);
-    if (!m_standby)
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (!m_standby)
+            return;
+        m_standby = false;
+        if (!play() && m_heard)
+            playSilently("the sound server was lost");
+    }
+    callKeeper();
+}
+
+// On the thread that posts: the bus is read as it is written, so nothing
+// piles up. An error can only be the sink's, or follow from it.
+GstBusSyncReply SoundOutput::onMessage(GstBus *, GstMessage *message, gpointer self)
+{
+    auto *output = static_cast<SoundOutput *>(self);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && output->m_heard) {
+        output->m_sinkFailed = true;
+        output->callKeeper();
+    }
+    gst_message_unref(message);
+    return GST_BUS_DROP;
+}
+
+void SoundOutput::callKeeper()
+{
+    std::lock_guard lock(m_keeperMutex);
+    m_keeperCall.notify_all();
+}
+
+// The keeper's thread: a look at the output whenever it is called, and
+// every kKeeperLook while the output plays.
+void SoundOutput::keep()
+{
+    std::unique_lock lock(m_keeperMutex);
+    while (!m_quit) {
+        lock.unlock();
+        lookAfterOutput();
+        const bool resting = inStandby() || (!m_heard && !m_wantsServer);
+        lock.lock();
+        const auto called = [this] { return m_quit || m_sinkFailed || m_standbyAsked; };
+        if (resting)
+            m_keeperCall.wait(lock, called);
+        else
+            m_keeperCall.wait_for(lock, kKeeperLook, called);
+    }
+}
+
+void SoundOutput::lookAfterOutput()
+{
+    std::lock_guard lock(m_stateMutex);
+    const bool sinkFailed = m_sinkFailed.exchange(false);
+    if (m_heard && (sinkFailed || stalled()))
+        playSilently("the sound server was lost");
+    if (m_standbyAsked.exchange(false))
+        enterStandby();
+    askAgainForServer();
+}
+
+// While something plays without a server, at most twice a second: the
+// server's sink back as soon as one answers. With m_stateMutex held.
+void SoundOutput::askAgainForServer()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (m_heard || !m_wantsServer || m_standby || now - m_lastAsked < kAskAgainAfter)
         return;
-    GstElement *pipeline = m_pipeline.get();
-    const GstClockTime resumeAt = timeOfFrames(m_nextFrame.load());
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    gst_element_get_state(pipeline, nullptr, nullptr, kStartPatience);
-    gst_element_set_start_time(pipeline, resumeAt);
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    gst_element_get_state(pipeline, nullptr, nullptr, kStartPatience);
-    m_baseTime = gst_element_get_base_time(pipeline);
-    m_standby = false;
+    m_lastAsked = now;
+    ElementPtr sink = serverSink();
+    if (!sink)
+        return;
+    if (replaceSink(std::move(sink), true))
+        qCInfo(zorviLog, "the sound server answers again");
+    else
+        playSilently("the sound server failed at once");
 }
 
 bool SoundOutput::anyFeedNeedsOutput()
@@ -204,9 +370,7 @@ void SoundOutput::add(const std::shared_ptr<SoundFeed> &feed)
 
 gint64 SoundOutput::heardFrame() const
 {
-    if (!m_clock)
-        return 0;
-    return framesOf(GST_CLOCK_DIFF(m_baseTime, gst_clock_get_time(m_clock.get())));
+    return framesOf(GST_CLOCK_DIFF(m_baseTime.load(), gst_clock_get_time(m_clock.get())));
 }
 
 void SoundOutput::wake()
@@ -291,9 +455,9 @@ std::optional<gint64> SoundOutput::waitWhileIdle()
     }
 }
 
-// A second without a feed that needs the output puts it in standby, from a
-// thread of GStreamer's own: the pump runs on the output's streaming
-// thread, which the state change stops.
+// A second without a feed that needs the output puts it in standby, from
+// the keeper: the pump runs on the output's streaming thread, which the
+// state change stops.
 void SoundOutput::noteWhetherNeeded(bool needed)
 {
     const auto now = std::chrono::steady_clock::now();
@@ -304,15 +468,8 @@ void SoundOutput::noteWhetherNeeded(bool needed)
     if (now - *m_unneededSince < kStandbyAfter)
         return;
     m_unneededSince.reset();
-    // Through a weak pointer: the call may come when the output has gone.
-    using Weak = std::weak_ptr<SoundOutput>;
-    gst_element_call_async(
-        m_pipeline.get(),
-        [](GstElement *, gpointer weak) {
-            if (const std::shared_ptr<SoundOutput> output = static_cast<Weak *>(weak)->lock())
-                output->enterStandby();
-        },
-        new Weak(weak_from_this()), [](gpointer weak) { delete static_cast<Weak *>(weak); });
+    m_standbyAsked = true;
+    callKeeper();
 }
 
 // The next `frames` of the stream: every feed's sound due then, silence
@@ -367,7 +524,8 @@ void SoundFeed::release()
 }
 
 // What waits in the feed stays there, unheard, and goes out first when the
-// play resumes: the next buffer placed then sets its new time.
+// play resumes: the next buffer placed then sets its new time, or, once the
+// medium has ended, the resumed pipeline's base time (see mixInto()).
 GstClockTime SoundFeed::hold(GstClockTime base)
 {
     std::lock_guard lock(m_mutex);
@@ -375,11 +533,10 @@ GstClockTime SoundFeed::hold(GstClockTime base)
     m_held = true;
     m_retime = !m_queue.empty();
     m_room.notify_all();
-    if (resumeFrame < 0)
-        return GST_CLOCK_TIME_NONE;
     const GstClockTimeDiff running = GstClockTimeDiff(timeOfFrames(resumeFrame))
         + GstClockTimeDiff(m_output->baseTime()) - GstClockTimeDiff(base);
-    return running < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(running);
+    m_resumeAt = resumeFrame < 0 || running < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(running);
+    return m_resumeAt;
 }
 
 void SoundFeed::interrupt()
@@ -431,7 +588,11 @@ gint64 SoundFeed::frameOf(GstSample *sample, GstElement *sink) const
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
     if (!segment || !GST_CLOCK_TIME_IS_VALID(pts))
         return -1;
-    const guint64 running = gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts);
+    return frameAt(gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts), sink);
+}
+
+gint64 SoundFeed::frameAt(GstClockTime running, GstElement *sink) const
+{
     if (!GST_CLOCK_TIME_IS_VALID(running))
         return -1;
     const GstClockTimeDiff at = GstClockTimeDiff(running + gst_element_get_base_time(sink))
@@ -464,8 +625,8 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
                 break;
             continue;
         }
-        if (hasRoom()) {
-            const gint64 frame = frameOf(sample, sink);
+        const gint64 frame = frameOf(sample, sink);
+        if (hasRoom(frame)) {
             if (frame != -2)
                 place(frame, reinterpret_cast<const float *>(map.data),
                       gint64(map.size / kFrameBytes));
@@ -513,6 +674,8 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
     std::lock_guard lock(m_mutex);
     if (m_interrupted)
         m_queue.clear();
+    if (m_retime && m_ended && !m_held)
+        retimeEnded();
     if (m_held || m_retime || m_interrupted) {
         noteHeardLocked(heard);
         return;
@@ -536,6 +699,22 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
     noteHeardLocked(heard);
 }
 
+// A medium that ended while held has no next buffer to set the new time of
+// what waits: that sound goes on where the resumed pipeline's running time
+// stands at the resume point, once the pipeline plays with its new base.
+void SoundFeed::retimeEnded()
+{
+    GST_OBJECT_LOCK(m_sink.get());
+    const bool playing = GST_STATE(m_sink.get()) == GST_STATE_PLAYING;
+    GST_OBJECT_UNLOCK(m_sink.get());
+    if (!playing)
+        return;
+    const gint64 frame = frameAt(m_resumeAt, m_sink.get());
+    m_queueStart = frame >= 0 ? frame : m_output->writtenFrame();
+    m_placedEnd = m_endFrame = queuedEnd();
+    m_retime = false;
+}
+
 // Wakes the medium's streaming thread, should it wait, once the output has
 // written far enough that a buffer fits; then only, so that it wakes once a
 // buffer rather than for every chunk.
@@ -546,9 +725,17 @@ void SoundFeed::noteWritten()
         m_room.notify_all();
 }
 
-bool SoundFeed::hasRoom() const
+// A buffer far past the sound that waits (a gap in the medium's times)
+// waits for that sound to go out and then starts the queue anew where it
+// belongs, rather than filling the gap with queued silence. (Held sound
+// about to be retimed is no gap: the buffer sets its new time.)
+bool SoundFeed::hasRoom(gint64 frame) const
 {
-    return m_queue.empty() || queuedEnd() - m_output->writtenFrame() <= kFeedAheadFrames;
+    if (m_queue.empty())
+        return true;
+    if (!m_retime && frame >= 0 && frame - queuedEnd() > kFeedAheadFrames)
+        return false;
+    return queuedEnd() - m_output->writtenFrame() <= kFeedAheadFrames;
 }
 
 bool SoundFeed::needsOutput()
@@ -568,7 +755,7 @@ std::optional<gint64> SoundFeed::queuedSoundEnd()
 std::optional<gint64> SoundFeed::endToHear()
 {
     std::lock_guard lock(m_mutex);
-    if (!m_ended || m_endPosted)
+    if (!endIsOut())
         return std::nullopt;
     return m_endFrame;
 }
@@ -579,9 +766,16 @@ void SoundFeed::noteHeard(gint64 heard)
     noteHeardLocked(heard);
 }
 
+// The medium has ended and the output has written the last of its sound;
+// a held feed's sound waits, and so does its end.
+bool SoundFeed::endIsOut() const
+{
+    return m_ended && !m_endPosted && !m_held && !m_retime && m_queue.empty();
+}
+
 void SoundFeed::noteHeardLocked(gint64 heard)
 {
-    if (m_ended && !m_endPosted && heard >= m_endFrame && m_sink) {
+    if (endIsOut() && heard >= m_endFrame && m_sink) {
         m_endPosted = true;
         gst_element_post_message(
             m_sink.get(),

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace mci::gst {
@@ -20,30 +21,36 @@ class SoundFeed;
 
 // The one sound output of the process: a pipeline
 //   appsrc ! audioconvert ! audioresample ! <sink>
-// started once and kept playing for the life of the process, so that no
-// change of entry reconnects to the sound server. Every medium's pipeline
-// ends in an appsink whose sound (in kFormatCaps) a SoundFeed hands over;
-// the output's own streaming thread mixes the feeds 10 ms at a time into
-// one continuous stream, silence where no feed has sound (written 2 ms at
-// a time, just ahead of what is heard, so that the next entry follows the
+// started once and kept for the life of the process, so that no change of
+// entry reconnects to the sound server. Every medium's pipeline ends in an
+// appsink whose sound (in kFormatCaps) a SoundFeed hands over; the output's
+// own streaming thread, the pump, mixes the feeds 10 ms at a time into one
+// continuous stream, silence where no feed has sound (written 2 ms at a
+// time, just ahead of what is heard, so that the next entry follows the
 // last one closely).
 //
-// Timing: the output pipeline's clock (the sound card's, through the sink)
-// is also the clock of every medium's pipeline, so a medium's running time
-// moves with what is heard. A buffer with running time r in a medium whose
-// base time is B is placed at the output's running time B + r - outputBase,
-// which the sink plays when its clock reaches B + r: the same moment the
-// medium's pictures are shown.
+// Timing: the output and every medium run on the system's monotonic clock,
+// which goes on whatever the sound server does; the sink follows that
+// clock. A buffer with running time r in a medium whose base time is B is
+// placed at the output's running time B + r - outputBase, which the sink
+// plays when the clock reaches B + r: the same moment the medium's pictures
+// are shown. Output frame f is heard at outputBase + f / kRate.
+//
+// The sound server: when it goes away (a crash, a restart, a server that
+// was never there), the sink is replaced by a silent one that keeps real
+// time, so positions move and ends are heard as before; a keeper thread
+// asks for the server again twice a second while something plays, and puts
+// the server's sink back as soon as one answers. The keeper reads the
+// pipeline's bus as it is posted and makes every state change but the wake
+// of a play, which comes from the user-interface thread.
 //
 // Standby: once no feed has needed the output for a second (nothing plays,
 // nothing is left to hear), the output pipeline goes back to READY. That
 // closes the stream at the sound server (the connection to the server
 // stays: the sink keeps it until NULL) and stops the pump, so that a paused
 // or stopped player wakes nobody. The next play wakes the output first; its
-// running time goes on from where it stood, so the time line above holds.
-// (Pausing instead would cork the stream, and pulsesink's clock has been
-// seen to jump far ahead after an uncork, and a clock never goes back.)
-class SoundOutput : public std::enable_shared_from_this<SoundOutput>
+// frames go on from where they stood, so the time line above holds.
+class SoundOutput
 {
 public:
     static constexpr int kRate = 48000;
@@ -51,9 +58,9 @@ public:
     static constexpr const char *kFormatCaps
         = "audio/x-raw,format=F32LE,rate=48000,channels=2,layout=interleaved";
 
-    // The output of the process (one with a real sink, one with a silent
-    // sink that keeps real time); started on first use, null if even the
-    // silent sink cannot play.
+    // The output of the process (one that plays into the sound server, one
+    // with a silent sink that keeps real time); started on first use, null
+    // if even the silent sink cannot play.
     static std::shared_ptr<SoundOutput> shared(bool fakeSink);
     ~SoundOutput();
 
@@ -69,6 +76,11 @@ public:
     // the output be in it. On the user-interface thread.
     void wakeFromStandby();
     bool inStandby() const;
+    // Whether the sound reaches a sound server or device now, rather than
+    // the silent sink that stands in while there is none.
+    bool isHeard() const { return m_heard.load(); }
+    // Whether the pipeline's bus holds messages nobody has read.
+    bool hasUnreadMessages() const;
     // A feed has new sound: the pump, should it be waiting, writes it now.
     void wake();
 
@@ -82,28 +94,51 @@ private:
         void operator()(GstClock *clock) const { gst_object_unref(clock); }
     };
 
-    SoundOutput() = default;
+    explicit SoundOutput(bool wantsServer);
     bool start(ElementPtr sink);
+    bool play();
+    bool replaceSink(ElementPtr sink, bool heard);
+    void playSilently(const char *why);
+    bool stalled() const;
+    void enterStandby();
+    void keep();
+    void lookAfterOutput();
+    void askAgainForServer();
+    void callKeeper();
+    static GstBusSyncReply onMessage(GstBus *bus, GstMessage *message, gpointer self);
+
     static void onNeedData(GstAppSrc *src, guint length, gpointer self);
     std::vector<std::shared_ptr<SoundFeed>> liveFeeds();
     gint64 nextChunkFrames();
     std::optional<gint64> waitWhileIdle();
     bool anyFeedNeedsOutput();
     void noteWhetherNeeded(bool needed);
-    void enterStandby();
     void pushNextChunk(GstAppSrc *src, gint64 frames);
 
+    const bool m_wantsServer;  // false for the silent output of tests and benchmarks
+    const std::unique_ptr<GstClock, ClockUnref> m_clock;
     PipelinePtr m_pipeline;
-    std::unique_ptr<GstClock, ClockUnref> m_clock;
     std::atomic<GstClockTime> m_baseTime {0};
     std::atomic<gint64> m_nextFrame {0};
     std::mutex m_mutex;  // guards m_feeds and m_woken
     std::condition_variable m_wakeUp;
     bool m_woken = false;
     std::vector<std::weak_ptr<SoundFeed>> m_feeds;
-    mutable std::mutex m_standbyMutex;  // guards the pipeline's state changes
-    bool m_standby = false;
     std::optional<std::chrono::steady_clock::time_point> m_unneededSince;  // the pump's own
+
+    // The pipeline's state and sink; changed by the keeper, and by a wake.
+    mutable std::mutex m_stateMutex;
+    bool m_standby = false;
+    std::atomic<bool> m_heard {false};
+    std::chrono::steady_clock::time_point m_lastAsked;  // for the server, by the keeper
+
+    // What the keeper is called for.
+    std::mutex m_keeperMutex;
+    std::condition_variable m_keeperCall;
+    bool m_quit = false;
+    std::atomic<bool> m_sinkFailed {false};
+    std::atomic<bool> m_standbyAsked {false};
+    std::thread m_keeper;
 };
 
 // One medium's sound on its way to the output. The medium's appsink calls
@@ -157,9 +192,13 @@ private:
     static void onEos(GstAppSink *sink, gpointer self);
     GstFlowReturn take(GstSample *sample, GstElement *sink);
     gint64 frameOf(GstSample *sample, GstElement *sink) const;
+    gint64 frameAt(GstClockTime running, GstElement *sink) const;
     void place(gint64 frame, const float *samples, gint64 frames);
     gint64 queuedEnd() const;
-    bool hasRoom() const;  // for the next buffer of the medium; with m_mutex held
+    // For the medium's next buffer, due at `frame` (-1: unknown); with m_mutex held.
+    bool hasRoom(gint64 frame = -1) const;
+    void retimeEnded();
+    bool endIsOut() const;
     void noteHeardLocked(gint64 heard);
 
     const std::shared_ptr<SoundOutput> m_output;
@@ -173,6 +212,7 @@ private:
     gint64 m_placedEnd = -1;  // the frame after the last one placed
     bool m_held = true;
     bool m_retime = false;  // held with sound waiting: its time is set anew on resuming
+    GstClockTime m_resumeAt = GST_CLOCK_TIME_NONE;  // the medium's running time there
     bool m_interrupted = false;
     bool m_ended = false;  // the last buffer has been placed
     gint64 m_endFrame = 0;
