@@ -5,11 +5,13 @@
 
 #include "media/gst/cdtoc.h"
 #include "media/gst/gstreamerdevice.h"
+#include "media/gst/soundoutput.h"
 #include "media/mcierrors.h"
 #include "media/mmcontrol.h"
 #include "tests/fixtures/testmedia.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -98,6 +100,8 @@ private Q_SLOTS:
     void stopDuringPlayAborts();
     void pauseThenPlaySupersedesThePlay_data();
     void pauseThenPlaySupersedesThePlay();
+    void pauseJustBeforeTheEndHoldsTheEnd_data();
+    void pauseJustBeforeTheEndHoldsTheEnd();
     void openDuringPlayAbortsThePlay();
     void longLengthsHoldAtTheLargestCount_data();
     void longLengthsHoldAtTheLargestCount();
@@ -333,6 +337,45 @@ void TestGstDevice::pauseThenPlaySupersedesThePlay()
                               kPatienceMs);
 }
 
+void TestGstDevice::pauseJustBeforeTheEndHoldsTheEnd_data()
+{
+    QTest::addColumn<QString>("medium");
+    for (const char *name : {"wav 16-bit stereo 44.1 kHz", "midi format 1, one tempo"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// Paused in its last moments, when the medium has handed over all its sound
+// but the output has not played it: the entry stays paused, however long,
+// and ends only once the resumed play has been heard to the end.
+void TestGstDevice::pauseJustBeforeTheEndHoldsTheEnd()
+{
+    QFETCH(QString, medium);
+    const Medium &m = m_media[medium];
+    Player player(options());
+    player.open(m);
+    player.command("PLAY");
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (player.control.position() < m.endMs - 45 && !deadline.hasExpired())
+        QTest::qWait(1);
+    player.command("PAUSE");
+    QCOMPARE(player.control.mode(), int(mci::ModePaused));
+    QVERIFY(player.done.isEmpty());
+
+    // Long after the end would have been heard, had the play gone on.
+    const std::shared_ptr<mci::gst::SoundOutput> output = mci::gst::SoundOutput::shared(true);
+    const gint64 pausedAt = output->heardFrame();
+    QTRY_VERIFY_WITH_TIMEOUT(output->heardFrame() > pausedAt + mci::gst::SoundOutput::kRate / 2,
+                             kPatienceMs);
+    QCOMPARE(player.control.mode(), int(mci::ModePaused));
+    QCOMPARE(player.ended.size(), 0);
+
+    player.command("PLAY");
+    QTRY_COMPARE_WITH_TIMEOUT(player.doneCodes(),
+                              (QList<int> {mci::NotifySuperseded, mci::NotifySuccessful}),
+                              kPatienceMs);
+    QCOMPARE(player.control.position(), m.endMs);
+}
+
 void TestGstDevice::openDuringPlayAbortsThePlay()
 {
     const Medium &wav = m_media[QStringLiteral("wav 16-bit stereo 44.1 kHz")];
@@ -430,6 +473,12 @@ void TestGstDevice::cdDataLostWhilePlayingFailsThePlay()
     QCOMPARE(player.control.error(), int(mci::ErrStream));
     QCOMPARE(player.control.mode(), int(mci::ModeStopped));
     QCOMPARE(player.ended.size(), 0);
+
+    // The failed medium asks nothing more of the shared output, which
+    // stands by; what its pipeline posted on the way has been read.
+    const std::shared_ptr<mci::gst::SoundOutput> output = mci::gst::SoundOutput::shared(true);
+    QTRY_VERIFY_WITH_TIMEOUT(output->inStandby(), kPatienceMs);
+    QVERIFY(!output->hasUnreadMessages());
 }
 
 // ---- The video window and the closed device --------------------------------
