@@ -71,22 +71,23 @@ bool isSilentFallback(GstElement *sink)
 }
 
 // The sound server's sink, asked for a small buffer so that what is heard
-// follows the commands closely, and connected (READY); else whatever
-// autoaudiosink finds, should it find a real device; else nothing.
+// follows the commands closely, and connected (READY); where GStreamer has
+// no sink for a sound server, whatever sound device autoaudiosink finds;
+// else nothing. Asked again and again while no server answers, so that
+// nothing else is probed meanwhile.
 ElementPtr serverSink()
 {
-    for (const char *factory : {"pulsesink", "autoaudiosink"}) {
-        ElementPtr sink = makeElement(factory, "audiosink");
-        if (!sink)
-            continue;
-        if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "buffer-time"))
-            g_object_set(sink.get(), "buffer-time", kServerBufferUs, "latency-time",
-                         kServerPeriodUs, nullptr);
-        if (gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE
-            && !isSilentFallback(sink.get()))
-            return sink;
-        gst_element_set_state(sink.get(), GST_STATE_NULL);
-    }
+    FactoryPtr pulse(gst_element_factory_find("pulsesink"));
+    ElementPtr sink = makeElement(pulse ? "pulsesink" : "autoaudiosink", "audiosink");
+    if (!sink)
+        return nullptr;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "buffer-time"))
+        g_object_set(sink.get(), "buffer-time", kServerBufferUs, "latency-time", kServerPeriodUs,
+                     nullptr);
+    if (gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE
+        && !isSilentFallback(sink.get()))
+        return sink;
+    gst_element_set_state(sink.get(), GST_STATE_NULL);
     return nullptr;
 }
 

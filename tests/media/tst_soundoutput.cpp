@@ -59,8 +59,8 @@ void TestSoundOutput::aGapInTheTimesQueuesNoSilence()
     QVERIFY(output);
     auto feed = std::make_shared<SoundFeed>(output);
     output->add(feed);
-    PipelinePtr pipeline(gst_parse_launch("appsrc name=source format=time ! appsink name=sink",
-                                          nullptr));
+    PipelinePtr pipeline(
+        gst_parse_launch("appsrc name=source format=time ! appsink name=sink", nullptr));
     QVERIFY(pipeline);
     GstBin *bin = GST_BIN(pipeline.get());
     ElementPtr source(gst_bin_get_by_name(bin, "source"));

@@ -1,0 +1,190 @@
+// The GStreamer device when the sound server goes away and comes back (a
+// crash, a restart, a server that starts after the player), at a private
+// PulseAudio and at a private PipeWire, recorded from the null sink's
+// monitor: the entry plays on in real time, silently, and is heard again by
+// itself once a server is there. The test's own deadlines are generous; the
+// figures are in ./bench.sh.
+
+#include "media/gst/gstreamerdevice.h"
+#include "media/gst/soundoutput.h"
+#include "media/mcierrors.h"
+#include "tests/fixtures/soundserver.h"
+#include "tests/fixtures/testmedia.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using testmedia::MonitorRecording;
+using testmedia::SoundServer;
+
+namespace {
+
+constexpr int kPatienceMs = 10000;
+// A server found within its first ask, plus the server's own start; the
+// keeper asks twice a second.
+constexpr int kHeardAgainMs = 2000;
+constexpr float kLoud = 0.01f;
+constexpr qint64 kPerMs = SoundServer::kRate / 1000;
+
+enum class When { WhilePlaying, WhileStandingBy };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(SoundServer::Kind)
+Q_DECLARE_METATYPE(When)
+
+class TestServerLost : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    // First: the process's output is made while no server answers.
+    void startedBeforeItsServer_data();
+    void startedBeforeItsServer();
+    void lostAndBackIsHeardAgain_data();
+    void lostAndBackIsHeardAgain();
+
+private:
+    std::unique_ptr<mci::GstDevice> playLongTone(QSignalSpy **ended);
+    qint64 msUntilHeard(const SoundServer &server);
+
+    QTemporaryDir m_dir;
+    QString m_longWav;
+    std::unique_ptr<MonitorRecording> m_recording;
+};
+
+void TestServerLost::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_longWav = testmedia::writeWav(m_dir.path(), QStringLiteral("long.wav"), 6000);
+    QVERIFY(!m_longWav.isEmpty());
+}
+
+std::unique_ptr<mci::GstDevice> TestServerLost::playLongTone(QSignalSpy **ended)
+{
+    mci::GstDevice::Options options;
+    options.fakeSinks = false;
+    auto device = std::make_unique<mci::GstDevice>(options);
+    *ended = new QSignalSpy(device.get(), &mci::MciDevice::playEnded);
+    [&] {
+        QCOMPARE(device->open(QStringLiteral("WAVEAUDIO"), m_longWav), int(mci::NoError));
+        QCOMPARE(device->play(), int(mci::NoError));
+    }();
+    return device;
+}
+
+// From now until the server's monitor records the tone: records anew, as
+// the server may be new.
+qint64 TestServerLost::msUntilHeard(const SoundServer &server)
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_recording = std::make_unique<MonitorRecording>();
+    QString why;
+    if (!m_recording->start(server, &why))
+        return -1;
+    qint64 checked = 0;
+    while (clock.elapsed() < kPatienceMs) {
+        const std::vector<float> heard = m_recording->samples(checked);
+        if (testmedia::firstLoud(heard, 0, qint64(heard.size()), kLoud) >= 0)
+            return clock.elapsed();
+        checked += qint64(heard.size());
+        QTest::qWait(5);
+    }
+    return -1;
+}
+
+void TestServerLost::startedBeforeItsServer_data()
+{
+    QTest::addColumn<SoundServer::Kind>("kind");
+    for (SoundServer::Kind kind : {SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire})
+        QTest::newRow(qPrintable(SoundServer::name(kind))) << kind;
+}
+
+// Silent real time while no server answers; heard once one does.
+void TestServerLost::startedBeforeItsServer()
+{
+    QFETCH(SoundServer::Kind, kind);
+    SoundServer server(kind);
+    qputenv("PULSE_SERVER", server.address().toUtf8());
+    QSignalSpy *endedSpy = nullptr;
+    auto device = playLongTone(&endedSpy);
+    std::unique_ptr<QSignalSpy> ended(endedSpy);
+    const auto output = mci::gst::SoundOutput::shared(false);
+    QTRY_VERIFY_WITH_TIMEOUT(device->position() > 500, kPatienceMs);
+    QVERIFY(!output->isHeard());
+
+    QString why;
+    QVERIFY2(server.start(&why), qPrintable(why));
+    const qint64 heardAfter = msUntilHeard(server);
+    qInfo("heard %lld ms after the server started", heardAfter);
+    QVERIFY(heardAfter >= 0 && heardAfter < kHeardAgainMs);
+    QVERIFY(output->isHeard());
+    QTRY_COMPARE_WITH_TIMEOUT(ended->size(), 1, kPatienceMs);
+}
+
+void TestServerLost::lostAndBackIsHeardAgain_data()
+{
+    QTest::addColumn<SoundServer::Kind>("kind");
+    QTest::addColumn<When>("when");
+    for (SoundServer::Kind kind : {SoundServer::Kind::PulseAudio, SoundServer::Kind::PipeWire}) {
+        const QString name = SoundServer::name(kind);
+        QTest::newRow(qPrintable(name + QStringLiteral(", while playing")))
+            << kind << When::WhilePlaying;
+        QTest::newRow(qPrintable(name + QStringLiteral(", while standing by")))
+            << kind << When::WhileStandingBy;
+    }
+}
+
+// The server is killed and started again on the same address: while
+// playing, once the entry has played on for a second without it. While playing: the entry plays on silently (its position moves,
+// its end comes) and is heard again with the position it has reached. While
+// the output stands by: the next entry is heard.
+void TestServerLost::lostAndBackIsHeardAgain()
+{
+    QFETCH(SoundServer::Kind, kind);
+    QFETCH(When, when);
+    SoundServer server(kind);
+    QString why;
+    QVERIFY2(server.start(&why), qPrintable(why));
+    qputenv("PULSE_SERVER", server.address().toUtf8());
+    const auto output = mci::gst::SoundOutput::shared(false);
+
+    QSignalSpy *endedSpy = nullptr;
+    auto device = playLongTone(&endedSpy);
+    std::unique_ptr<QSignalSpy> ended(endedSpy);
+    QVERIFY(msUntilHeard(server) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(output->isHeard(), kPatienceMs);
+    if (when == When::WhileStandingBy) {
+        device->close();
+        QTRY_VERIFY_WITH_TIMEOUT(output->inStandby(), kPatienceMs);
+    }
+
+    server.stop();
+    const qint32 lostAt = device->position();
+    if (when == When::WhilePlaying) {
+        QTRY_VERIFY_WITH_TIMEOUT(!output->isHeard(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(device->position() > lostAt + 1000, kPatienceMs);
+        QCOMPARE(device->mode(), int(mci::ModePlaying));
+    }
+    QVERIFY2(server.start(&why), qPrintable(why));
+    if (when == When::WhileStandingBy) {
+        device = playLongTone(&endedSpy);
+        ended.reset(endedSpy);
+    }
+    const qint32 backAt = device->position();
+    const qint64 heardAfter = msUntilHeard(server);
+    qInfo("heard %lld ms after the server started again", heardAfter);
+    QVERIFY(heardAfter >= 0 && heardAfter < kHeardAgainMs);
+    QVERIFY(device->position() >= backAt + heardAfter - 100);
+    QTRY_COMPARE_WITH_TIMEOUT(ended->size(), 1, kPatienceMs);
+}
+
+QTEST_MAIN(TestServerLost)
+#include "tst_serverlost.moc"
