@@ -122,13 +122,16 @@ std::shared_ptr<SoundOutput> SoundOutput::shared(bool fakeSink)
     if (output)
         return output;
     std::shared_ptr<SoundOutput> made(new SoundOutput(!fakeSink));
-    ElementPtr sink = fakeSink ? nullptr : serverSink();
-    made->m_heard = bool(sink);
-    if (!fakeSink && !sink)
-        qCWarning(zorviLog, "no sound server or device answers; playing silently until one does");
-    if (made->start(sink ? std::move(sink) : silentSink()))
-        output = made;
-    return output;
+    made->m_heard = !fakeSink;
+    if (fakeSink || !made->start(serverSink())) {
+        if (!fakeSink)
+            qCWarning(zorviLog,
+                      "no sound server or device answers; playing silently until one does");
+        made.reset(new SoundOutput(!fakeSink));
+        if (!made->start(silentSink()))
+            return nullptr;
+    }
+    return output = made;
 }
 
 // The system's monotonic clock: it goes on whatever the sink does.
@@ -148,11 +151,11 @@ SoundOutput::~SoundOutput()
     }
     if (m_keeper.joinable())
         m_keeper.join();
-    if (m_pipeline) {
-        BusPtr bus(gst_element_get_bus(m_pipeline.get()));
-        gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-    }
-    m_pipeline.reset();
+    if (!m_pipeline)
+        return;
+    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    BusPtr bus(gst_element_get_bus(m_pipeline.get()));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
 }
 
 bool SoundOutput::start(ElementPtr sink)
