@@ -303,20 +303,23 @@ GstBusSyncReply SoundOutput::onMessage(GstBus *, GstMessage *message, gpointer s
 void SoundOutput::callKeeper()
 {
     std::lock_guard lock(m_keeperMutex);
+    m_called = true;
     m_keeperCall.notify_all();
 }
 
-// The keeper's thread: a look at the output whenever it is called, and
-// every kKeeperLook while the output plays.
+// The keeper's thread: a look at the output whenever it is called (a call
+// during a look brings another), and every kKeeperLook while the output
+// plays.
 void SoundOutput::keep()
 {
     std::unique_lock lock(m_keeperMutex);
     while (!m_quit) {
+        m_called = false;
         lock.unlock();
         lookAfterOutput();
         const bool resting = inStandby() || (!m_heard && !m_wantsServer);
         lock.lock();
-        const auto called = [this] { return m_quit || m_sinkFailed || m_standbyAsked; };
+        const auto called = [this] { return m_quit || m_called; };
         if (resting)
             m_keeperCall.wait(lock, called);
         else

@@ -136,6 +136,7 @@ private:
     std::mutex m_keeperMutex;
     std::condition_variable m_keeperCall;
     bool m_quit = false;
+    bool m_called = false;
     std::atomic<bool> m_sinkFailed {false};
     std::atomic<bool> m_standbyAsked {false};
     std::thread m_keeper;
