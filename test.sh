@@ -11,6 +11,14 @@
 #       memory and thread figures mean nothing under the sanitizers. A test
 #       that failed only because the leak checker itself crashed at exit
 #       runs once more (see only_tracer_crashes_failed).
+#   ./test.sh --tsan [CTEST ARGS...]      built with ThreadSanitizer, in
+#       build-tsan/: only the tests of the media device's threads (label
+#       "threads": the device, its MIDI source, the sound heard through a
+#       private PulseAudio) are built and run. Every data race stops the
+#       program with exit code 66. Only our own code is checked: the
+#       libraries' own accesses are left out (see TSAN_OPTIONS below), and
+#       tests/sanitizers/tsan.supp lists any race inside them that is still
+#       reported.
 #
 # Any further arguments go to ctest, e.g. -L reliability, -L soak, -R NAME.
 set -euo pipefail
@@ -37,6 +45,24 @@ if [[ "${1:-}" == --sanitize ]]; then
     # program waits for it forever. An address that names no bus fails at
     # once instead.
     export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=/dev/null/no-session-bus}"
+elif [[ "${1:-}" == --tsan ]]; then
+    shift
+    build_dir="$ZORVI_ROOT/build-tsan"
+    cmake_options+=(-DZORVI_TSAN=ON --targets tst_gstdevice tst_heardsound tst_midisource tst_soundoutput
+        tst_serverlost)
+    ctest_options+=(-L threads)
+    # Only our own code is built with ThreadSanitizer. What the libraries do
+    # through the C library (allocating, freeing, copying) is not checked
+    # (ignore_noninstrumented_modules): their own locking, on GLib's futexes
+    # and atomic reference counts, is invisible to the sanitizer, so each of
+    # those accesses would be a false report. Their pthread locks and
+    # threads still order our accesses; tests/sanitizers/tsan_hooks.cpp shows
+    # it GLib's locks as well. GLib's slice allocator hands memory between
+    # threads without malloc, which the sanitizer would take for a race on
+    # the memory's new user: plain malloc instead. A longer history
+    # (history_size) keeps the stack of the earlier access of a report.
+    export TSAN_OPTIONS="halt_on_error=1:exitcode=66:second_deadlock_stack=1:history_size=4:ignore_noninstrumented_modules=1:suppressions=$ZORVI_ROOT/tests/sanitizers/tsan.supp"
+    export G_SLICE=always-malloc
 fi
 
 run_ctest() {

@@ -30,10 +30,20 @@ zorvi_install_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
 }
 
-# zorvi_build BUILD_DIR [cmake options...]
+# zorvi_build BUILD_DIR [cmake options...] [--targets TARGET...]
+# Builds every target, or only the ones named after --targets.
 zorvi_build() {
-    local dir=$1
+    local dir=$1 options=() targets=()
     shift
-    cmake -S "$ZORVI_ROOT" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j"$(nproc)"
+    while (($# > 0)); do
+        if [[ $1 == --targets ]]; then
+            shift
+            targets=(--target "$@")
+            break
+        fi
+        options+=("$1")
+        shift
+    done
+    cmake -S "$ZORVI_ROOT" -B "$dir" "${options[@]}" >/dev/null
+    cmake --build "$dir" -j"$(nproc)" "${targets[@]}"
 }

@@ -143,9 +143,9 @@ void TestServerLost::lostAndBackIsHeardAgain_data()
 }
 
 // The server is killed and started again on the same address: while
-// playing, once the entry has played on for a second without it. While playing: the entry plays on silently (its position moves,
-// its end comes) and is heard again with the position it has reached. While
-// the output stands by: the next entry is heard.
+// playing, once the entry has played on for a second without it. While playing: the entry plays on
+// silently (its position moves, its end comes) and is heard again with the position it has reached.
+// While the output stands by: the next entry is heard.
 void TestServerLost::lostAndBackIsHeardAgain()
 {
     QFETCH(SoundServer::Kind, kind);
