@@ -3,13 +3,16 @@
 # makes the run's media with our own code, runs every benchmark with the same
 # media and silent real-time sinks, and prints one table of our figures next
 # to the programs compared with in the same run; the heard rows play into a
-# private PulseAudio server instead (build-bench/bench-results/
-# keeps the table, every benchmark's own output and the rows).
+# private PulseAudio server instead, and the sound server rows into a
+# private PulseAudio and PipeWire that they kill and start again
+# (build-bench/bench-results/ keeps the table, every benchmark's own output
+# and the rows).
 #
 #   ./bench.sh [--runs N] [--long-runs N] [--profile]
 #
 #   --runs N       runs of the short rows (default 20)
 #   --long-runs N  runs of the 10 s rows: CPU, memory, idle over 30 s (default 7)
+#                  (the sound server rows keep their own 3 runs)
 #   --profile      also records 30 s of the program playing and advancing
 #                  through short files with "perf record" (call graphs) and summarises
 #                  where the time goes (bench-results/profile.txt)
@@ -34,7 +37,7 @@ while [[ $# -gt 0 ]]; do
         --runs) runs=$2; shift 2 ;;
         --long-runs) long_runs=$2; shift 2 ;;
         --profile) profile=1; shift ;;
-        -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "bench.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
     esac
 done
@@ -129,6 +132,13 @@ fi
 # (PULSE_SERVER) and records the sink's monitor with parec.
 run heard env QT_QPA_PLATFORM=offscreen \
     "$build/bench/heard/heard" --runs "$runs" --media "$out/media" --rows "$rows"
+# The sound server lost and back, and the server's own CPU while the player
+# plays: a private PulseAudio, then a private PipeWire (pipewire, wireplumber,
+# pipewire-pulse), each killed like a crash and started again on the same
+# address, recorded at the null sink's monitor; mpv compared. Its own
+# default of 3 runs: every run holds two 10 s CPU windows per server.
+run sound_server env QT_QPA_PLATFORM=offscreen \
+    "$build/bench/sound_server/sound_server" --rows "$rows"
 run file_list env QT_QPA_PLATFORM=offscreen \
     "$build/bench/file_list/file_list" --runs "$runs" --rows "$rows"
 
