@@ -160,13 +160,27 @@ SoundOutput::~SoundOutput()
 
 bool SoundOutput::start(ElementPtr sink)
 {
+    std::lock_guard lock(m_stateMutex);
+    if (!adopt(build(std::move(sink))) || !play()) {
+        m_source = nullptr;
+        m_pipeline.reset();
+        return false;
+    }
+    m_keeper = std::thread([this] { keep(); });
+    return true;
+}
+
+// appsrc ! audioconvert ! audioresample ! `sink`, on the output's clock,
+// its pump and its bus calling into this output; null if it cannot be made.
+PipelinePtr SoundOutput::build(ElementPtr sink)
+{
     PipelinePtr pipeline(gst_pipeline_new("soundoutput"));
     gst_object_ref_sink(pipeline.get());
-    ElementPtr source = makeElement("appsrc");
+    ElementPtr source = makeElement("appsrc", "source");
     ElementPtr convert = makeElement("audioconvert");
     ElementPtr resample = makeElement("audioresample", "resample");
     if (!source || !convert || !resample || !sink)
-        return false;
+        return nullptr;
     CapsPtr caps(gst_caps_from_string(kFormatCaps));
     auto *appsrc = GST_APP_SRC(source.get());
     gst_app_src_set_caps(appsrc, caps.get());
@@ -181,7 +195,7 @@ bool SoundOutput::start(ElementPtr sink)
     // The bin takes references of its own; ours go with the ElementPtrs.
     gst_bin_add_many(bin, source.get(), convert.get(), resample.get(), sink.get(), nullptr);
     if (!gst_element_link_many(source.get(), convert.get(), resample.get(), sink.get(), nullptr))
-        return false;
+        return nullptr;
     // Every medium keeps this clock, and the base time is ours to set (see
     // play()), so that the time line goes on through standbys and changes
     // of sink.
@@ -189,13 +203,17 @@ bool SoundOutput::start(ElementPtr sink)
     gst_element_set_start_time(pipeline.get(), GST_CLOCK_TIME_NONE);
     BusPtr bus(gst_element_get_bus(pipeline.get()));
     gst_bus_set_sync_handler(bus.get(), &SoundOutput::onMessage, this, nullptr);
-    m_pipeline = std::move(pipeline);
-    std::lock_guard lock(m_stateMutex);
-    if (!play()) {
-        m_pipeline.reset();
+    return pipeline;
+}
+
+// The pipeline's pump is the output's from now on. With m_stateMutex held.
+bool SoundOutput::adopt(PipelinePtr pipeline)
+{
+    if (!pipeline)
         return false;
-    }
-    m_keeper = std::thread([this] { keep(); });
+    ElementPtr source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "source"));
+    m_source = GST_APP_SRC(source.get());
+    m_pipeline = std::move(pipeline);
     return true;
 }
 
@@ -237,13 +255,26 @@ bool SoundOutput::replaceSink(ElementPtr sink, bool heard)
 }
 
 // Without a server the sound goes nowhere, in real time: positions move and
-// ends are heard as if it did. With m_stateMutex held.
-void SoundOutput::playSilently(const char *why)
+// ends are heard as if it did. A sink whose server stopped answering may
+// wait for it in any call, a state change too, so its pipeline is left to
+// come down on a thread of its own (its pump no longer counts), and a new
+// one with a silent sink goes on where its frames stood. With
+// m_stateMutex held.
+void SoundOutput::leaveServer(const char *why)
 {
     qCWarning(zorviLog, "%s; playing silently until it is back", why);
-    if (!replaceSink(silentSink(), false))
-        qCWarning(zorviLog, "the silent sound output does not play either");
     m_lastAsked = std::chrono::steady_clock::now();
+    PipelinePtr silent = build(silentSink());
+    if (!silent)
+        return;
+    m_heard = false;
+    PipelinePtr left = std::move(m_pipeline);
+    BusPtr bus(gst_element_get_bus(left.get()));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    std::thread([left = std::move(left)]() mutable { left.reset(); }).detach();
+    adopt(std::move(silent));
+    if (!m_standby && !play())
+        qCWarning(zorviLog, "the silent sound output does not play either");
 }
 
 // A sink that has taken nothing for a while, with nothing in the way: its
@@ -282,7 +313,7 @@ void SoundOutput::wakeFromStandby()
             return;
         m_standby = false;
         if (!play() && m_heard)
-            playSilently("the sound server was lost");
+            leaveServer("the sound server was lost");
     }
     callKeeper();
 }
@@ -329,30 +360,38 @@ void SoundOutput::keep()
 
 void SoundOutput::lookAfterOutput()
 {
-    std::lock_guard lock(m_stateMutex);
-    const bool sinkFailed = m_sinkFailed.exchange(false);
-    if (m_heard && (sinkFailed || stalled()))
-        playSilently("the sound server was lost");
-    if (m_standbyAsked.exchange(false))
-        enterStandby();
+    {
+        std::lock_guard lock(m_stateMutex);
+        const bool sinkFailed = m_sinkFailed.exchange(false);
+        if (m_heard && (sinkFailed || stalled()))
+            leaveServer("the sound server was lost");
+        if (m_standbyAsked.exchange(false))
+            enterStandby();
+    }
     askAgainForServer();
 }
 
 // While something plays without a server, at most twice a second: the
-// server's sink back as soon as one answers. With m_stateMutex held.
+// server's sink back as soon as one answers. The asking is done unlocked: a
+// server that takes the connection but does not answer holds the keeper,
+// never a play.
 void SoundOutput::askAgainForServer()
 {
-    const auto now = std::chrono::steady_clock::now();
-    if (m_heard || !m_wantsServer || m_standby || now - m_lastAsked < kAskAgainAfter)
-        return;
-    m_lastAsked = now;
+    {
+        std::lock_guard lock(m_stateMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (m_heard || !m_wantsServer || m_standby || now - m_lastAsked < kAskAgainAfter)
+            return;
+        m_lastAsked = now;
+    }
     ElementPtr sink = serverSink();
     if (!sink)
         return;
+    std::lock_guard lock(m_stateMutex);
     if (replaceSink(std::move(sink), true))
         qCInfo(zorviLog, "the sound server answers again");
     else
-        playSilently("the sound server failed at once");
+        leaveServer("the sound server failed at once");
 }
 
 bool SoundOutput::anyFeedNeedsOutput()
@@ -390,6 +429,8 @@ void SoundOutput::wake()
 void SoundOutput::onNeedData(GstAppSrc *src, guint, gpointer self)
 {
     auto *output = static_cast<SoundOutput *>(self);
+    if (src != output->m_source.load())
+        return;  // a pipeline left behind with its server
     output->pushNextChunk(src, output->nextChunkFrames());
 }
 

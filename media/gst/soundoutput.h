@@ -37,12 +37,13 @@ class SoundFeed;
 // are shown. Output frame f is heard at outputBase + f / kRate.
 //
 // The sound server: when it goes away (a crash, a restart, a server that
-// was never there), the sink is replaced by a silent one that keeps real
-// time, so positions move and ends are heard as before; a keeper thread
-// asks for the server again twice a second while something plays, and puts
-// the server's sink back as soon as one answers. The keeper reads the
-// pipeline's bus as it is posted and makes every state change but the wake
-// of a play, which comes from the user-interface thread.
+// was never there) or stops answering (its sink takes nothing for 200 ms),
+// a pipeline with a silent sink that keeps real time takes over, so
+// positions move and ends are heard as before; a keeper thread asks for
+// the server again twice a second while something plays, and puts the
+// server's sink back as soon as one answers. The bus is read as it is
+// posted; the keeper makes every state change but the wake of a play,
+// which comes from the user-interface thread.
 //
 // Standby: once no feed has needed the output for a second (nothing plays,
 // nothing is left to hear), the output pipeline goes back to READY. That
@@ -96,9 +97,11 @@ private:
 
     explicit SoundOutput(bool wantsServer);
     bool start(ElementPtr sink);
+    PipelinePtr build(ElementPtr sink);
+    bool adopt(PipelinePtr pipeline);
     bool play();
     bool replaceSink(ElementPtr sink, bool heard);
-    void playSilently(const char *why);
+    void leaveServer(const char *why);
     bool stalled() const;
     void enterStandby();
     void keep();
@@ -118,6 +121,7 @@ private:
     const bool m_wantsServer;  // false for the silent output of tests and benchmarks
     const std::unique_ptr<GstClock, ClockUnref> m_clock;
     PipelinePtr m_pipeline;
+    std::atomic<GstAppSrc *> m_source {nullptr};  // the pipeline's, whose pump is heard
     std::atomic<GstClockTime> m_baseTime {0};
     std::atomic<gint64> m_nextFrame {0};
     std::mutex m_mutex;  // guards m_feeds and m_woken

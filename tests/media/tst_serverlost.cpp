@@ -19,6 +19,8 @@
 
 #include <memory>
 
+#include <signal.h>
+
 using testmedia::MonitorRecording;
 using testmedia::SoundServer;
 
@@ -32,6 +34,14 @@ constexpr float kLoud = 0.01f;
 constexpr qint64 kPerMs = SoundServer::kRate / 1000;
 
 enum class When { WhilePlaying, WhileStandingBy };
+
+// Stops or continues every process of the server, as a server that hangs
+// (or a machine that stops it) would.
+void signalServer(const SoundServer &server, int signal)
+{
+    for (qint64 pid : server.processIds())
+        ::kill(pid_t(pid), signal);
+}
 
 }  // namespace
 
@@ -49,6 +59,7 @@ private Q_SLOTS:
     void startedBeforeItsServer();
     void lostAndBackIsHeardAgain_data();
     void lostAndBackIsHeardAgain();
+    void serverThatStopsAnsweringIsLeftBehind();
 
 private:
     std::unique_ptr<mci::GstDevice> playLongTone(QSignalSpy **ended);
@@ -154,11 +165,10 @@ void TestServerLost::lostAndBackIsHeardAgain()
     QString why;
     QVERIFY2(server.start(&why), qPrintable(why));
     qputenv("PULSE_SERVER", server.address().toUtf8());
-    const auto output = mci::gst::SoundOutput::shared(false);
-
     QSignalSpy *endedSpy = nullptr;
     auto device = playLongTone(&endedSpy);
     std::unique_ptr<QSignalSpy> ended(endedSpy);
+    const auto output = mci::gst::SoundOutput::shared(false);
     QVERIFY(msUntilHeard(server) >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(output->isHeard(), kPatienceMs);
     if (when == When::WhileStandingBy) {
@@ -183,6 +193,34 @@ void TestServerLost::lostAndBackIsHeardAgain()
     qInfo("heard %lld ms after the server started again", heardAfter);
     QVERIFY(heardAfter >= 0 && heardAfter < kHeardAgainMs);
     QVERIFY(device->position() >= backAt + heardAfter - 100);
+    QTRY_COMPARE_WITH_TIMEOUT(ended->size(), 1, kPatienceMs);
+}
+
+// A server that stops answering without going away (its processes
+// stopped): the output stops waiting for it, the entry plays on silently,
+// and is heard again once the server answers.
+void TestServerLost::serverThatStopsAnsweringIsLeftBehind()
+{
+    SoundServer server(SoundServer::Kind::PulseAudio);
+    QString why;
+    QVERIFY2(server.start(&why), qPrintable(why));
+    qputenv("PULSE_SERVER", server.address().toUtf8());
+    QSignalSpy *endedSpy = nullptr;
+    auto device = playLongTone(&endedSpy);
+    std::unique_ptr<QSignalSpy> ended(endedSpy);
+    const auto output = mci::gst::SoundOutput::shared(false);
+    QVERIFY(msUntilHeard(server) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(output->isHeard(), kPatienceMs);
+
+    m_recording.reset();
+    signalServer(server, SIGSTOP);
+    const qint32 stoppedAt = device->position();
+    QTRY_VERIFY_WITH_TIMEOUT(!output->isHeard(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(device->position() > stoppedAt + 1000, kPatienceMs);
+    signalServer(server, SIGCONT);
+    const qint64 heardAfter = msUntilHeard(server);
+    qInfo("heard %lld ms after the server answered again", heardAfter);
+    QVERIFY(heardAfter >= 0 && heardAfter < kHeardAgainMs);
     QTRY_COMPARE_WITH_TIMEOUT(ended->size(), 1, kPatienceMs);
 }
 
