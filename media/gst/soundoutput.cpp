@@ -292,6 +292,7 @@ bool SoundOutput::inStandby() const
 
 bool SoundOutput::hasUnreadMessages() const
 {
+    std::lock_guard lock(m_stateMutex);
     BusPtr bus(gst_element_get_bus(m_pipeline.get()));
     return gst_bus_have_pending(bus.get());
 }
