@@ -43,6 +43,18 @@ void signalServer(const SoundServer &server, int signal)
         ::kill(pid_t(pid), signal);
 }
 
+// The device playing the long tone, and a spy on its end report.
+struct TonePlay
+{
+    std::unique_ptr<mci::GstDevice> device;
+    std::unique_ptr<QSignalSpy> ended;
+};
+
+std::shared_ptr<mci::gst::SoundOutput> output()
+{
+    return mci::gst::SoundOutput::shared(false);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(SoundServer::Kind)
@@ -62,7 +74,8 @@ private Q_SLOTS:
     void serverThatStopsAnsweringIsLeftBehind();
 
 private:
-    std::unique_ptr<mci::GstDevice> playLongTone(QSignalSpy **ended);
+    TonePlay playLongTone() const;
+    void playHeardAt(SoundServer &server, TonePlay &tone);
     qint64 msUntilHeard(const SoundServer &server);
 
     QTemporaryDir m_dir;
@@ -77,17 +90,29 @@ void TestServerLost::initTestCase()
     QVERIFY(!m_longWav.isEmpty());
 }
 
-std::unique_ptr<mci::GstDevice> TestServerLost::playLongTone(QSignalSpy **ended)
+// The caller checks that it plays.
+TonePlay TestServerLost::playLongTone() const
 {
     mci::GstDevice::Options options;
     options.fakeSinks = false;
-    auto device = std::make_unique<mci::GstDevice>(options);
-    *ended = new QSignalSpy(device.get(), &mci::MciDevice::playEnded);
-    [&] {
-        QCOMPARE(device->open(QStringLiteral("WAVEAUDIO"), m_longWav), int(mci::NoError));
-        QCOMPARE(device->play(), int(mci::NoError));
-    }();
-    return device;
+    TonePlay tone;
+    tone.device = std::make_unique<mci::GstDevice>(options);
+    tone.ended = std::make_unique<QSignalSpy>(tone.device.get(), &mci::MciDevice::playEnded);
+    if (tone.device->open(QStringLiteral("WAVEAUDIO"), m_longWav) == mci::NoError)
+        tone.device->play();
+    return tone;
+}
+
+// The server started, and the tone playing and heard there.
+void TestServerLost::playHeardAt(SoundServer &server, TonePlay &tone)
+{
+    QString why;
+    QVERIFY2(server.start(&why), qPrintable(why));
+    qputenv("PULSE_SERVER", server.address().toUtf8());
+    tone = playLongTone();
+    QCOMPARE(tone.device->mode(), int(mci::ModePlaying));
+    QVERIFY(msUntilHeard(server) >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(output()->isHeard(), kPatienceMs);
 }
 
 // From now until the server's monitor records the tone: records anew, as
@@ -124,20 +149,18 @@ void TestServerLost::startedBeforeItsServer()
     QFETCH(SoundServer::Kind, kind);
     SoundServer server(kind);
     qputenv("PULSE_SERVER", server.address().toUtf8());
-    QSignalSpy *endedSpy = nullptr;
-    auto device = playLongTone(&endedSpy);
-    std::unique_ptr<QSignalSpy> ended(endedSpy);
-    const auto output = mci::gst::SoundOutput::shared(false);
-    QTRY_VERIFY_WITH_TIMEOUT(device->position() > 500, kPatienceMs);
-    QVERIFY(!output->isHeard());
+    const TonePlay tone = playLongTone();
+    QCOMPARE(tone.device->mode(), int(mci::ModePlaying));
+    QTRY_VERIFY_WITH_TIMEOUT(tone.device->position() > 500, kPatienceMs);
+    QVERIFY(!output()->isHeard());
 
     QString why;
     QVERIFY2(server.start(&why), qPrintable(why));
     const qint64 heardAfter = msUntilHeard(server);
     qInfo("heard %lld ms after the server started", heardAfter);
     QVERIFY(heardAfter >= 0 && heardAfter < kHeardAgainMs);
-    QVERIFY(output->isHeard());
-    QTRY_COMPARE_WITH_TIMEOUT(ended->size(), 1, kPatienceMs);
+    QVERIFY(output()->isHeard());
+    QTRY_COMPARE_WITH_TIMEOUT(tone.ended->size(), 1, kPatienceMs);
 }
 
 void TestServerLost::lostAndBackIsHeardAgain_data()
@@ -162,38 +185,34 @@ void TestServerLost::lostAndBackIsHeardAgain()
     QFETCH(SoundServer::Kind, kind);
     QFETCH(When, when);
     SoundServer server(kind);
-    QString why;
-    QVERIFY2(server.start(&why), qPrintable(why));
-    qputenv("PULSE_SERVER", server.address().toUtf8());
-    QSignalSpy *endedSpy = nullptr;
-    auto device = playLongTone(&endedSpy);
-    std::unique_ptr<QSignalSpy> ended(endedSpy);
-    const auto output = mci::gst::SoundOutput::shared(false);
-    QVERIFY(msUntilHeard(server) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(output->isHeard(), kPatienceMs);
+    TonePlay tone;
+    playHeardAt(server, tone);
+    if (QTest::currentTestFailed())
+        return;
     if (when == When::WhileStandingBy) {
-        device->close();
-        QTRY_VERIFY_WITH_TIMEOUT(output->inStandby(), kPatienceMs);
+        tone.device->close();
+        QTRY_VERIFY_WITH_TIMEOUT(output()->inStandby(), kPatienceMs);
     }
 
     server.stop();
-    const qint32 lostAt = device->position();
+    const qint32 lostAt = tone.device->position();
     if (when == When::WhilePlaying) {
-        QTRY_VERIFY_WITH_TIMEOUT(!output->isHeard(), kPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(device->position() > lostAt + 1000, kPatienceMs);
-        QCOMPARE(device->mode(), int(mci::ModePlaying));
+        QTRY_VERIFY_WITH_TIMEOUT(!output()->isHeard(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(tone.device->position() > lostAt + 1000, kPatienceMs);
+        QCOMPARE(tone.device->mode(), int(mci::ModePlaying));
     }
+    QString why;
     QVERIFY2(server.start(&why), qPrintable(why));
     if (when == When::WhileStandingBy) {
-        device = playLongTone(&endedSpy);
-        ended.reset(endedSpy);
+        tone = playLongTone();
+        QCOMPARE(tone.device->mode(), int(mci::ModePlaying));
     }
-    const qint32 backAt = device->position();
+    const qint32 backAt = tone.device->position();
     const qint64 heardAfter = msUntilHeard(server);
     qInfo("heard %lld ms after the server started again", heardAfter);
     QVERIFY(heardAfter >= 0 && heardAfter < kHeardAgainMs);
-    QVERIFY(device->position() >= backAt + heardAfter - 100);
-    QTRY_COMPARE_WITH_TIMEOUT(ended->size(), 1, kPatienceMs);
+    QVERIFY(tone.device->position() >= backAt + heardAfter - 100);
+    QTRY_COMPARE_WITH_TIMEOUT(tone.ended->size(), 1, kPatienceMs);
 }
 
 // A server that stops answering without going away (its processes
@@ -202,26 +221,21 @@ void TestServerLost::lostAndBackIsHeardAgain()
 void TestServerLost::serverThatStopsAnsweringIsLeftBehind()
 {
     SoundServer server(SoundServer::Kind::PulseAudio);
-    QString why;
-    QVERIFY2(server.start(&why), qPrintable(why));
-    qputenv("PULSE_SERVER", server.address().toUtf8());
-    QSignalSpy *endedSpy = nullptr;
-    auto device = playLongTone(&endedSpy);
-    std::unique_ptr<QSignalSpy> ended(endedSpy);
-    const auto output = mci::gst::SoundOutput::shared(false);
-    QVERIFY(msUntilHeard(server) >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(output->isHeard(), kPatienceMs);
+    TonePlay tone;
+    playHeardAt(server, tone);
+    if (QTest::currentTestFailed())
+        return;
 
     m_recording.reset();
     signalServer(server, SIGSTOP);
-    const qint32 stoppedAt = device->position();
-    QTRY_VERIFY_WITH_TIMEOUT(!output->isHeard(), kPatienceMs);
-    QTRY_VERIFY_WITH_TIMEOUT(device->position() > stoppedAt + 1000, kPatienceMs);
+    const qint32 stoppedAt = tone.device->position();
+    QTRY_VERIFY_WITH_TIMEOUT(!output()->isHeard(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(tone.device->position() > stoppedAt + 1000, kPatienceMs);
     signalServer(server, SIGCONT);
     const qint64 heardAfter = msUntilHeard(server);
     qInfo("heard %lld ms after the server answered again", heardAfter);
     QVERIFY(heardAfter >= 0 && heardAfter < kHeardAgainMs);
-    QTRY_COMPARE_WITH_TIMEOUT(ended->size(), 1, kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(tone.ended->size(), 1, kPatienceMs);
 }
 
 QTEST_MAIN(TestServerLost)
