@@ -190,7 +190,7 @@ std::optional<double> Child::waitFor(const std::string &needle, double deadlineM
 void Child::drainUntil(double deadlineMs)
 {
     for (;;) {
-        readThreadRunTimes();
+        readThreadRunTimes(m_pid, m_threadRunNs);
         const double stepEnd = std::min(deadlineMs, nowMs() + 100);
         while (nextLine(stepEnd)) {}
         const double left = stepEnd - nowMs();
@@ -210,21 +210,23 @@ double Child::cpuSeconds() const
     return double(used.tv_sec) + double(used.tv_nsec) / 1e9;
 }
 
-void Child::readThreadRunTimes()
+bool readThreadRunTimes(qint64 pid, std::map<qint64, qint64> &runNs)
 {
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_pid));
-    for (const QString &thread : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &thread : threads) {
         QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
         if (schedstat.open(QIODevice::ReadOnly))  // a thread may end meanwhile
-            m_threadRunNs[thread] = schedstat.readAll().split(' ').value(0).toLongLong();
+            runNs[thread.toLongLong()] = schedstat.readAll().split(' ').value(0).toLongLong();
     }
+    return !threads.isEmpty();
 }
 
 double Child::threadRunSeconds()
 {
     if (m_pid <= 0)
         return -1;
-    readThreadRunTimes();
+    readThreadRunTimes(m_pid, m_threadRunNs);
     if (m_threadRunNs.empty())
         return -1;
     qint64 ns = 0;

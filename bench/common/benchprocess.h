@@ -21,6 +21,12 @@ double nowMs();
 // The full path of a program on PATH; empty when it is not installed.
 QString findProgram(const QString &name);
 
+// The scheduler's run time of each thread of process `pid` so far, in ns by
+// thread id (/proc/PID/task/TID/schedstat), into `runNs`: a thread that has
+// ended keeps its last reading there. False when the process has no threads
+// left (it has gone).
+bool readThreadRunTimes(qint64 pid, std::map<qint64, qint64> &runNs);
+
 class Child
 {
 public:
@@ -81,10 +87,8 @@ private:
     bool fillBuffer(double deadlineMs);
     void reap(bool block);
 
-    void readThreadRunTimes();
-
     pid_t m_pid = -1;
-    std::map<QString, qint64> m_threadRunNs;  // by thread id
+    std::map<qint64, qint64> m_threadRunNs;  // by thread id
     int m_fd = -1;
     double m_startedAt = 0;
     double m_exitedAt = 0;

@@ -170,17 +170,8 @@ public:
     bool read()
     {
         bool all = !m_pids.isEmpty();
-        for (const qint64 pid : m_pids) {
-            const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-            const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-            all = all && !threads.isEmpty();
-            for (const QString &thread : threads) {
-                QFile schedstat(tasks.filePath(thread + QStringLiteral("/schedstat")));
-                if (schedstat.open(QIODevice::ReadOnly))  // a thread may end meanwhile
-                    m_runNs[thread.toLongLong()]
-                        = schedstat.readAll().split(' ').value(0).toLongLong();
-            }
-        }
+        for (const qint64 pid : m_pids)
+            all = bench::readThreadRunTimes(pid, m_runNs) && all;
         return all;
     }
     double ms() const
