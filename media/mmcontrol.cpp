@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -199,7 +200,7 @@ QToolButton *MMControl::buttonAt(Button which) const
 
 void MMControl::press(Button which)
 {
-    buttonAt(which)->click();
+    whenIdle([this, which] { buttonAt(which)->click(); });
 }
 
 bool MMControl::canPress(Button which) const
@@ -220,7 +221,35 @@ int MMControl::heightTwips() const
 void MMControl::setCommand(const QString &word)
 {
     m_device->note(word);
+    ++m_commandDepth;
     runCommand(word.toUpper());
+    if (--m_commandDepth == 0 && !m_queuedRoutines.empty())
+        QTimer::singleShot(0, this, &MMControl::runQueuedRoutines);
+}
+
+void MMControl::whenIdle(std::function<void()> routine, const void *tag)
+{
+    if (m_commandDepth == 0 && m_queuedRoutines.empty()) {
+        routine();
+        return;
+    }
+    const auto sameTag = [tag](const QueuedRoutine &queued) { return queued.tag == tag; };
+    if (tag && std::any_of(m_queuedRoutines.begin(), m_queuedRoutines.end(), sameTag))
+        return;
+    m_queuedRoutines.push_back({std::move(routine), tag});
+    if (m_commandDepth == 0)
+        QTimer::singleShot(0, this, &MMControl::runQueuedRoutines);
+}
+
+// From the event loop. A routine that starts a waiting command leaves the
+// rest queued until that command has returned.
+void MMControl::runQueuedRoutines()
+{
+    while (m_commandDepth == 0 && !m_queuedRoutines.empty()) {
+        const std::function<void()> routine = std::move(m_queuedRoutines.front().run);
+        m_queuedRoutines.pop_front();
+        routine();
+    }
 }
 
 void MMControl::runCommand(const QString &word)
@@ -261,7 +290,8 @@ void MMControl::raiseDone(int notifyCode)
 {
     if (!m_notify)
         return;
-    QTimer::singleShot(0, this, [this, notifyCode] { Q_EMIT Done(notifyCode); });
+    QTimer::singleShot(
+        0, this, [this, notifyCode] { whenIdle([this, notifyCode] { Q_EMIT Done(notifyCode); }); });
 }
 
 void MMControl::onPlayEnded()

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 #include <array>
+#include <deque>
+#include <functional>
 #include <memory>
 
 class QToolButton;
@@ -63,6 +65,15 @@ public:
     // The button can be clicked: it and the control are enabled.
     bool canPress(Button button) const;
 
+    // Runs `routine` now, or, while a command waits with the event loop
+    // running (an "OPEN" whose file takes its time), once every command has
+    // returned to the event loop: the program's routines then run one after
+    // another in the order they were asked for, never inside one another.
+    // A routine asked for with a tag that is already waiting is not queued
+    // again (a timer's ticks during one wait run once).
+    void whenIdle(std::function<void()> routine, const void *tag = nullptr);
+    bool runningCommand() const { return m_commandDepth > 0; }
+
     // The control's size in twips.
     int widthTwips() const;
     int heightTwips() const;
@@ -77,6 +88,7 @@ Q_SIGNALS:
 
 private:
     void runCommand(const QString &word);
+    void runQueuedRoutines();
     void endPendingPlay(int notifyCode);
     void raiseDone(int notifyCode);
     void onPlayEnded();
@@ -102,4 +114,11 @@ private:
     bool m_shareable = false;
     bool m_playPending = false;  // a "PLAY" whose outcome Done has not told yet
     quint64 m_playSerial = 0;
+    int m_commandDepth = 0;
+    struct QueuedRoutine
+    {
+        std::function<void()> run;
+        const void *tag;
+    };
+    std::deque<QueuedRoutine> m_queuedRoutines;
 };

@@ -15,7 +15,9 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -113,5 +115,13 @@ int main(int argc, char **argv)
     const int result = app.exec();
     desktop.reset();  // off the bus before the window goes
     delete mainWindow;  // after End, the window is still there
+    // A medium whose file stopped answering is not waited for long: the
+    // thread that waits on its read ends with the process. Nothing is lost
+    // by leaving at once, every setting is on disk when its command returns.
+    if (!mci::GstDevice::letGoOfStuckMedia(std::chrono::milliseconds(500))) {
+        qCWarning(zorviLog, "quitting without waiting for files that do not answer");
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

@@ -11,6 +11,7 @@
 #include "media/gst/smfreader.h"
 #include "media/gst/soundfontbank.h"
 #include "media/gst/soundoutput.h"
+#include "media/gst/strand.h"
 #include "media/gst/videowindow.h"
 #include "media/gst/wavheader.h"
 #include "media/mcierrors.h"
@@ -35,6 +36,11 @@ namespace {
 
 // How long "OPEN" may take before it gives up with ErrOpenTimeout.
 constexpr std::chrono::milliseconds kOpenPatience(5000);
+// The strand's own deadline comes first; the window waits a moment longer.
+constexpr std::chrono::milliseconds kOpenPatienceMargin(250);
+// How many media that stopped answering may still hold a thread each before
+// no further "OPEN" is tried.
+constexpr int kMostLeftBehind = 4;
 constexpr qint64 kMaxMidiBytes = 16 * 1024 * 1024;
 constexpr qint64 kWaveHeaderBytes = 64 * 1024;  // where a WAV file's chunks before its samples end
 // How much later than the shared output could take it a medium's first
@@ -73,6 +79,40 @@ QString errorText(GstMessage *message)
 
 }  // namespace
 
+// What a medium's pipeline and its streaming threads use, and what opening
+// it found out. It is built and prerolled on the medium's strand and comes
+// down there, so that a file that stops answering holds only that thread;
+// the device reads it once the open has finished.
+struct GstDevice::Stream
+{
+    QString name;  // the file, or the CD device, for messages
+    qint32 lengthMs = 0;
+    std::optional<WaveHeader> waveHeader;  // a WAV file's, as our own reader sees it
+    CdToc toc;
+    int cdTrack = 0;
+    QSize clipSize;  // an "AVIVideo" medium's pictures; invalid without any
+    int error = NoError;  // the open's outcome
+    bool rewound = true;  // the latest rewind reached its start
+
+    // Used by the streaming threads, so they outlive the pipeline.
+    std::shared_ptr<SoundFeed> feed;
+    std::unique_ptr<MidiSource> midi;
+    std::shared_ptr<FrameSlot> frames;
+    BusPtr bus;
+    PipelinePtr pipeline;  // declared last: brought down first
+};
+
+// What an "OPEN" asks for, as the strand needs it: the device may be gone
+// before a file that does not answer lets the open end.
+struct GstDevice::Opening
+{
+    Kind kind;
+    QString fileName;  // the CD device for "CDAudio"
+    std::optional<qint32> chosenTrack;
+    Options options;
+    Deadline deadline;
+};
+
 // The per-medium flags and the states they make up (any other combination
 // is a fault):
 //
@@ -91,7 +131,6 @@ struct GstDevice::Medium
     Kind kind = Kind::WaveAudio;
     QString name;  // the file, or the CD device, for messages
     qint32 lengthMs = 0;
-    std::optional<WaveHeader> waveHeader;  // a WAV file's, as our own reader sees it
     CdToc toc;
     int cdTrack = 0;  // the track the CD pipeline is on
     bool hasVideo = false;
@@ -102,27 +141,31 @@ struct GstDevice::Medium
     bool streamEnded = false;  // the pipeline's end of stream: every sink has had all
     bool heardEnd = false;  // the shared output has played the last of the sound
     bool broken = false;  // the stream failed; only a new "OPEN" helps
+    bool rewinding = false;  // a STOP's rewind is still under way on the strand
     qint32 lastPositionMs = 0;  // where a pause, stop or track change left the position
 
-    // Used by the streaming threads, so they outlive the pipeline.
-    std::shared_ptr<SoundFeed> feed;
-    std::unique_ptr<MidiSource> midi;
+    std::shared_ptr<Stream> stream;
     std::unique_ptr<VideoWindow> window;
-    BusPtr bus;
     std::unique_ptr<QSocketNotifier, LaterDelete> busWatch;
-    PipelinePtr pipeline;  // declared last: brought down first
+    Strand strand;  // declared last: let go first, once the stream's last job is posted
 
     ~Medium()
     {
         if (busWatch)
             busWatch->setEnabled(false);
-        if (feed)
-            feed->interrupt();
+        // Nothing more is heard from now on; the pipeline comes down on the
+        // strand, after whatever it is still doing there.
+        stream->feed->interrupt();
+        strand.post([stream = std::move(stream)]() mutable { stream.reset(); });
     }
+
+    GstElement *pipeline() const { return stream->pipeline.get(); }
+    GstBus *bus() const { return stream->bus.get(); }
+    SoundFeed &feed() const { return *stream->feed; }
 
     // The end is heard when the pipeline has ended and, if the medium has
     // sound, the shared output has played the last of it.
-    bool playedOut() const { return streamEnded && (heardEnd || !feed->hasSound()); }
+    bool playedOut() const { return streamEnded && (heardEnd || !feed().hasSound()); }
 
     qint32 startMs() const { return kind == Kind::CdAudio ? toc.trackStartMs(cdTrack) : 0; }
     qint32 spanMs() const { return kind == Kind::CdAudio ? toc.trackLengthMs(cdTrack) : lengthMs; }
@@ -155,6 +198,11 @@ void GstDevice::preloadSoundfont(const QString &path)
 {
     soundfonts::preload(path);
     startWarmUp();
+}
+
+bool GstDevice::letGoOfStuckMedia(std::chrono::milliseconds patience)
+{
+    return Strand::waitLeftBehind(patience);
 }
 
 // ---- Opening ---------------------------------------------------------------
@@ -196,11 +244,16 @@ std::vector<const char *> GstDevice::elementsFor(Kind kind) const
     return names;
 }
 
-AudioOutput GstDevice::audioOutput(Medium &medium) const
+AudioOutput GstDevice::audioOutput(const Opening &opening, Stream &stream)
 {
-    return {medium.feed.get(), m_options.probe.firstAudioBuffer};
+    return {stream.feed.get(), opening.options.probe.firstAudioBuffer};
 }
 
+// The medium is made and prerolled on a strand of its own while the event
+// loop runs, so a file on a share that does not answer never stops the
+// window. An open that gives up leaves the strand to finish and bring the
+// half-made medium down whenever its file answers; while kMostLeftBehind
+// such strands still wait, no further open is tried.
 int GstDevice::open(const QString &deviceType, const QString &fileName)
 {
     close();
@@ -209,67 +262,105 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
         return ErrUnknownDeviceType;
     if (!startGstreamer() || !haveElements(elementsFor(*kind)))
         return ErrMissingElement;
-    const Deadline deadline = steady_clock::now() + kOpenPatience;
+    const QString name = *kind == Kind::CdAudio ? m_options.cdDevice : fileName;
+    if (Strand::leftBehind() >= kMostLeftBehind) {
+        qCWarning(zorviLog, "not opening %s: %d earlier files still do not answer",
+                  qUtf8Printable(name), Strand::leftBehind());
+        return ErrOpenTimeout;
+    }
     if (!m_output)
         m_output = SoundOutput::shared(m_options.fakeSinks);
     if (!m_output)
         return ErrMissingElement;
+    const Opening opening {*kind, name, m_chosenTrack, m_options,
+                           steady_clock::now() + kOpenPatience};
     auto medium = std::make_unique<Medium>();
     medium->kind = *kind;
-    medium->feed = std::make_shared<SoundFeed>(m_output);
-    m_output->add(medium->feed);
-    int error
-        = *kind == Kind::CdAudio ? prepareCd(*medium) : prepareFile(*medium, fileName, deadline);
-    if (error == NoError && !medium->pipeline)
-        error = ErrMissingElement;
-    if (error == NoError)
-        error = preroll(*medium, deadline);
-    if (error == NoError)
-        error = measure(*medium);
-    if (error != NoError)
-        return error;  // the half-made medium goes with its pipeline
+    medium->stream = std::make_shared<Stream>();
+    medium->stream->feed = std::make_shared<SoundFeed>(m_output);
+    m_output->add(medium->stream->feed);
+    if (*kind == Kind::AviVideo) {
+        medium->window = std::make_unique<VideoWindow>(
+            pathcodec::displayName(localfiles::absolutePath(name).section(u'/', -1)));
+        medium->stream->frames = medium->window->frames();
+    }
+    medium->strand.post([opening, stream = medium->stream] { openStream(opening, *stream); });
+    if (!medium->strand.waitIdle(opening.deadline + kOpenPatienceMargin)) {
+        qCWarning(zorviLog, "opening %s took too long: the file does not answer",
+                  qUtf8Printable(name));
+        return ErrOpenTimeout;  // the medium comes down on its strand when the file answers
+    }
+    if (medium->stream->error != NoError)
+        return medium->stream->error;
+    adopt(std::move(medium));
+    return NoError;
+}
+
+// What the open found out becomes the device's medium.
+void GstDevice::adopt(std::unique_ptr<Medium> medium)
+{
+    const Stream &stream = *medium->stream;
+    medium->name = stream.name;
+    medium->lengthMs = stream.lengthMs;
+    medium->toc = stream.toc;
+    medium->cdTrack = stream.cdTrack;
+    medium->hasVideo = stream.clipSize.isValid();
+    if (medium->window)
+        medium->window->setClipSize(stream.clipSize);
     m_medium = std::move(medium);
     watchBus();
-    return NoError;
+}
+
+// On the medium's strand.
+void GstDevice::openStream(const Opening &opening, Stream &stream)
+{
+    int error
+        = opening.kind == Kind::CdAudio ? prepareCd(opening, stream) : prepareFile(opening, stream);
+    if (error == NoError && !stream.pipeline)
+        error = ErrMissingElement;
+    if (error == NoError)
+        error = preroll(opening, stream);
+    if (error == NoError)
+        error = measure(opening, stream);
+    stream.error = error;
 }
 
 // Names outside the file system (an address, pipeline text) are simply
 // files that do not exist; the path reaches GStreamer only as a location.
-int GstDevice::prepareFile(Medium &medium, const QString &fileName, Deadline deadline)
+int GstDevice::prepareFile(const Opening &opening, Stream &stream)
 {
+    const QString &fileName = opening.fileName;
     if (!localfiles::isFile(fileName) || !localfiles::isReadable(fileName))
         return ErrFileNotFound;
-    medium.name = localfiles::absolutePath(fileName);
+    stream.name = localfiles::absolutePath(fileName);
     QFile probe;
-    if (!localfiles::openForReading(probe, medium.name))
+    if (!localfiles::openForReading(probe, stream.name))
         return ErrFileNotFound;
     if (probe.size() == 0)
-        return medium.kind == Kind::Sequencer ? ErrBadMidi : ErrCannotOpen;
-    if (medium.kind == Kind::WaveAudio)
-        medium.waveHeader = readWaveHeader(probe.read(kWaveHeaderBytes), probe.size());
+        return opening.kind == Kind::Sequencer ? ErrBadMidi : ErrCannotOpen;
+    if (opening.kind == Kind::WaveAudio)
+        stream.waveHeader = readWaveHeader(probe.read(kWaveHeaderBytes), probe.size());
     probe.close();
 
-    const QByteArray location = pathcodec::encode(medium.name);
-    switch (medium.kind) {
-    case Kind::Sequencer: return prepareMidi(medium, deadline);
+    const QByteArray location = pathcodec::encode(stream.name);
+    switch (opening.kind) {
+    case Kind::Sequencer: return prepareMidi(opening, stream);
     case Kind::WaveAudio:
-        medium.pipeline = wavePipeline(location, audioOutput(medium),
-                                       medium.waveHeader && medium.waveHeader->endsInPadByte);
+        stream.pipeline = wavePipeline(location, audioOutput(opening, stream),
+                                       stream.waveHeader && stream.waveHeader->endsInPadByte);
         break;
     case Kind::AviVideo:
-        medium.window
-            = std::make_unique<VideoWindow>(pathcodec::displayName(medium.name.section(u'/', -1)));
-        medium.pipeline = aviPipeline(location, audioOutput(medium), &medium.window->frames(),
-                                      m_options.probe.firstVideoFrame);
+        stream.pipeline = aviPipeline(location, audioOutput(opening, stream), stream.frames.get(),
+                                      opening.options.probe.firstVideoFrame);
         break;
     case Kind::CdAudio: return ErrUnknownDeviceType;
     }
     return NoError;
 }
 
-int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
+int GstDevice::prepareMidi(const Opening &opening, Stream &stream)
 {
-    const QString &path = medium.name;
+    const QString &path = stream.name;
     QFile file;
     if (!localfiles::openForReading(file, path))
         return ErrFileNotFound;
@@ -283,21 +374,22 @@ int GstDevice::prepareMidi(Medium &medium, Deadline deadline)
                   qUtf8Printable(why));
         return ErrBadMidi;
     }
-    soundfonts::Borrowed borrowed = soundfonts::borrow(m_options.soundfont, remaining(deadline));
+    soundfonts::Borrowed borrowed
+        = soundfonts::borrow(opening.options.soundfont, remaining(opening.deadline));
     switch (borrowed.outcome) {
     case soundfonts::Borrowed::Outcome::Ready: borrowed.lease.keepLoaded(info->programs); break;
     case soundfonts::Borrowed::Outcome::TimedOut:
         qCWarning(zorviLog, "the soundfont %s is still loading",
-                  qUtf8Printable(m_options.soundfont));
+                  qUtf8Printable(opening.options.soundfont));
         return ErrOpenTimeout;
     case soundfonts::Borrowed::Outcome::Missing:
-        qCWarning(zorviLog, "cannot load the soundfont %s: %s", qUtf8Printable(m_options.soundfont),
-                  qUtf8Printable(borrowed.problem));
+        qCWarning(zorviLog, "cannot load the soundfont %s: %s",
+                  qUtf8Printable(opening.options.soundfont), qUtf8Printable(borrowed.problem));
         return ErrNoSoundfont;
     }
-    medium.lengthMs = info->lengthMs();
-    medium.midi = std::make_unique<MidiSource>(*smf, info->lengthUs, std::move(borrowed.lease));
-    medium.pipeline = midiPipeline(medium.midi->makeElement(), audioOutput(medium));
+    stream.lengthMs = info->lengthMs();
+    stream.midi = std::make_unique<MidiSource>(*smf, info->lengthUs, std::move(borrowed.lease));
+    stream.pipeline = midiPipeline(stream.midi->makeElement(), audioOutput(opening, stream));
     return NoError;
 }
 
@@ -306,28 +398,28 @@ int GstDevice::trackToPlay() const
     return m_chosenTrack.value_or(m_medium->toc.firstAudioTrack());
 }
 
-int GstDevice::prepareCd(Medium &medium)
+int GstDevice::prepareCd(const Opening &opening, Stream &stream)
 {
     // A disc image is named by its path; make it absolute, as libcdio and
     // the source element may resolve it at different times.
-    const QString &drive = m_options.cdDevice;
-    medium.name = localfiles::isFile(drive) ? localfiles::absolutePath(drive) : drive;
+    const QString &drive = opening.fileName;
+    stream.name = localfiles::isFile(drive) ? localfiles::absolutePath(drive) : drive;
     QString why;
-    if (!readCdToc(medium.name, &medium.toc, &why)) {
-        qCWarning(zorviLog, "no audio CD in %s: %s", qUtf8Printable(medium.name),
+    if (!readCdToc(stream.name, &stream.toc, &why)) {
+        qCWarning(zorviLog, "no audio CD in %s: %s", qUtf8Printable(stream.name),
                   qUtf8Printable(why));
         return ErrNoCdDrive;
     }
-    const int firstAudio = medium.toc.firstAudioTrack();
+    const int firstAudio = stream.toc.firstAudioTrack();
     if (firstAudio == 0) {
-        qCWarning(zorviLog, "the disc in %s has no audio tracks", qUtf8Printable(medium.name));
+        qCWarning(zorviLog, "the disc in %s has no audio tracks", qUtf8Printable(stream.name));
         return ErrNoCdDrive;
     }
-    const bool chosenOnDisc = m_chosenTrack && medium.toc.hasAudioTrack(*m_chosenTrack);
-    medium.cdTrack = chosenOnDisc ? *m_chosenTrack : firstAudio;
-    medium.lengthMs = medium.toc.lengthMs();
-    medium.pipeline
-        = cdPipeline(pathcodec::encode(medium.name), medium.cdTrack, audioOutput(medium));
+    const bool chosenOnDisc = opening.chosenTrack && stream.toc.hasAudioTrack(*opening.chosenTrack);
+    stream.cdTrack = chosenOnDisc ? *opening.chosenTrack : firstAudio;
+    stream.lengthMs = stream.toc.lengthMs();
+    stream.pipeline
+        = cdPipeline(pathcodec::encode(stream.name), stream.cdTrack, audioOutput(opening, stream));
     return NoError;
 }
 
@@ -390,43 +482,44 @@ int openErrorOf(GstMessage *message, bool cd)
 
 // Brings the pipeline to PAUSED and waits, within the deadline, until every
 // sink holds its first buffer (or the stream ended first) or it fails.
-int GstDevice::preroll(Medium &medium, Deadline deadline)
+int GstDevice::preroll(const Opening &opening, Stream &stream)
 {
-    GstElement *pipeline = medium.pipeline.get();
-    medium.bus.reset(gst_element_get_bus(pipeline));
-    if (m_options.probe.playedOut)
-        watchPlayedOut(medium.bus.get(), pipeline, medium.feed.get(), m_options.probe.playedOut);
+    GstElement *pipeline = stream.pipeline.get();
+    stream.bus.reset(gst_element_get_bus(pipeline));
+    if (opening.options.probe.playedOut)
+        watchPlayedOut(stream.bus.get(), pipeline, stream.feed.get(),
+                       opening.options.probe.playedOut);
     const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    const bool cd = medium.kind == Kind::CdAudio;
+    const bool cd = opening.kind == Kind::CdAudio;
     if (change == GST_STATE_CHANGE_SUCCESS)
         return NoError;
     if (change == GST_STATE_CHANGE_FAILURE) {
-        MessagePtr error(gst_bus_pop_filtered(medium.bus.get(), GST_MESSAGE_ERROR));
+        MessagePtr error(gst_bus_pop_filtered(stream.bus.get(), GST_MESSAGE_ERROR));
         if (error) {
-            qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(medium.name),
+            qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(stream.name),
                       qUtf8Printable(errorText(error.get())));
             return openErrorOf(error.get(), cd);
         }
-        qCWarning(zorviLog, "cannot open %s", qUtf8Printable(medium.name));
+        qCWarning(zorviLog, "cannot open %s", qUtf8Printable(stream.name));
         return cd ? ErrNoCdDrive : ErrCannotOpen;
     }
     for (;;) {
         MessagePtr message(gst_bus_timed_pop_filtered(
-            medium.bus.get(), GST_MSECOND * GstClockTime(remaining(deadline).count()),
+            stream.bus.get(), GST_MSECOND * GstClockTime(remaining(opening.deadline).count()),
             GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ELEMENT)));
         if (!message) {
-            qCWarning(zorviLog, "opening %s took too long", qUtf8Printable(medium.name));
+            qCWarning(zorviLog, "opening %s took too long", qUtf8Printable(stream.name));
             return ErrOpenTimeout;
         }
         // decodebin leaves out a stream it has no decoder for and plays the
         // rest; a clip would then play silently, or without its pictures.
         if (gst_message_has_name(message.get(), "missing-plugin")) {
             qCWarning(zorviLog, "cannot open %s: no decoder is installed for one of its streams",
-                      qUtf8Printable(medium.name));
+                      qUtf8Printable(stream.name));
             return ErrCannotOpen;
         }
         if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-            qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(medium.name),
+            qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(stream.name),
                       qUtf8Printable(errorText(message.get())));
             return openErrorOf(message.get(), cd);
         }
@@ -460,36 +553,33 @@ QSize clipSize(GstElement *pipeline)
 // The length of a file medium is what the demuxer reports once prerolled;
 // a file that prerolls without any length (a header with no samples) has
 // nothing to play.
-int GstDevice::measure(Medium &medium)
+int GstDevice::measure(const Opening &opening, Stream &stream)
 {
-    if (medium.kind == Kind::AviVideo) {
-        const QSize size = clipSize(medium.pipeline.get());
-        medium.hasVideo = size.isValid();
-        medium.window->setClipSize(size);
-    }
-    if (medium.kind != Kind::WaveAudio && medium.kind != Kind::AviVideo)
+    if (opening.kind == Kind::AviVideo)
+        stream.clipSize = clipSize(stream.pipeline.get());
+    if (opening.kind != Kind::WaveAudio && opening.kind != Kind::AviVideo)
         return NoError;
     gint64 duration = 0;
-    if (gst_element_query_duration(medium.pipeline.get(), GST_FORMAT_TIME, &duration)
+    if (gst_element_query_duration(stream.pipeline.get(), GST_FORMAT_TIME, &duration)
         && duration > 0) {
-        medium.lengthMs = nsToMs(duration);
+        stream.lengthMs = nsToMs(duration);
         return NoError;
     }
     // wavparse cannot tell the length of some compressed files (MP3 among
     // them) before it has played them; their header can.
-    if (const auto headerMs = medium.waveHeader ? medium.waveHeader->lengthMs() : std::nullopt;
+    if (const auto headerMs = stream.waveHeader ? stream.waveHeader->lengthMs() : std::nullopt;
         headerMs > 0) {
-        medium.lengthMs = qint32(std::min<qint64>(*headerMs, INT32_MAX));
+        stream.lengthMs = qint32(std::min<qint64>(*headerMs, INT32_MAX));
         return NoError;
     }
-    qCWarning(zorviLog, "cannot open %s: it holds nothing to play", qUtf8Printable(medium.name));
+    qCWarning(zorviLog, "cannot open %s: it holds nothing to play", qUtf8Printable(stream.name));
     return ErrCannotOpen;
 }
 
 void GstDevice::watchBus()
 {
     GPollFD fd;
-    gst_bus_get_pollfd(m_medium->bus.get(), &fd);
+    gst_bus_get_pollfd(m_medium->bus(), &fd);
     m_medium->busWatch.reset(new QSocketNotifier(fd.fd, QSocketNotifier::Read, this));
     connect(m_medium->busWatch.get(), &QSocketNotifier::activated, this, &GstDevice::drainBus);
 }
@@ -500,8 +590,10 @@ void GstDevice::watchBus()
 // next wake-up: the report's receivers may have closed the device.
 void GstDevice::drainBus()
 {
+    if (m_medium && !settleRewind())
+        return;
     while (m_medium) {
-        MessagePtr message(gst_bus_pop(m_medium->bus.get()));
+        MessagePtr message(gst_bus_pop(m_medium->bus()));
         if (!message || report(message.get()))
             return;
     }
@@ -533,9 +625,7 @@ bool GstDevice::report(GstMessage *message)
         medium.mode = ModeStopped;
         Q_EMIT playFailed(ErrStream);
         return true;
-    case GST_MESSAGE_LATENCY:
-        gst_bin_recalculate_latency(GST_BIN(medium.pipeline.get()));
-        return false;
+    case GST_MESSAGE_LATENCY: gst_bin_recalculate_latency(GST_BIN(medium.pipeline())); return false;
     default: return false;
     }
 }
@@ -550,7 +640,7 @@ void GstDevice::noteStreamError(GstMessage *message)
         qCWarning(zorviLog, "playing %s failed: %s", qUtf8Printable(medium.name),
                   qUtf8Printable(errorText(message)));
     medium.broken = true;
-    medium.feed->interrupt();
+    medium.feed().interrupt();
 }
 
 // A command takes what is already on the bus into account without reporting
@@ -560,7 +650,7 @@ void GstDevice::noteStreamError(GstMessage *message)
 void GstDevice::absorbPendingMessages(bool endCounts)
 {
     Medium &medium = *m_medium;
-    while (MessagePtr message {gst_bus_pop(medium.bus.get())}) {
+    while (MessagePtr message {gst_bus_pop(medium.bus())}) {
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_EOS: medium.streamEnded = medium.streamEnded || endCounts; break;
         case GST_MESSAGE_ELEMENT:
@@ -593,6 +683,8 @@ int GstDevice::play()
     if (!m_medium)
         return ErrNotOpen;
     Medium &medium = *m_medium;
+    if (!awaitRewind())
+        return ErrOpenTimeout;
     absorbPendingMessages(true);
     if (medium.broken)
         return ErrStream;
@@ -609,9 +701,9 @@ int GstDevice::play()
         return NoError;
     }
     joinOutput(medium);
-    GstElement *pipeline = medium.pipeline.get();
+    GstElement *pipeline = medium.pipeline();
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        medium.feed->hold(gst_element_get_base_time(pipeline));
+        medium.feed().hold(gst_element_get_base_time(pipeline));
         medium.playActive = false;
         medium.mode = ModeStopped;
         return ErrStream;
@@ -632,14 +724,14 @@ int GstDevice::pause()
     // Held first: the appsink's streaming thread, should it wait for room
     // in the feed, holds the lock the state change needs, and lets it go
     // once held. A resumed play goes on with the first sound not heard.
-    GstElement *pipeline = medium.pipeline.get();
-    const GstClockTime resumeAt = medium.feed->hold(gst_element_get_base_time(pipeline));
+    GstElement *pipeline = medium.pipeline();
+    const GstClockTime resumeAt = medium.feed().hold(gst_element_get_base_time(pipeline));
     if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         // A pipeline that cannot pause is broken: the play is over, as
         // after a stream error, rather than "playing" with nothing heard.
         qCWarning(zorviLog, "pausing %s failed", qUtf8Printable(medium.name));
         medium.broken = true;
-        medium.feed->interrupt();
+        medium.feed().interrupt();
         medium.playActive = false;
         medium.mode = ModeStopped;
         return ErrStream;
@@ -650,6 +742,8 @@ int GstDevice::pause()
     return NoError;
 }
 
+// Complete when it returns: nothing more of the medium is heard, and the
+// rewind goes on on the strand.
 int GstDevice::stop()
 {
     if (!m_medium)
@@ -657,8 +751,8 @@ int GstDevice::stop()
     Medium &medium = *m_medium;
     medium.playActive = false;
     medium.mode = ModeStopped;
-    if (!medium.broken && !rewind())
-        medium.broken = true;
+    if (!medium.broken)
+        startRewind(std::nullopt);
     return NoError;
 }
 
@@ -673,27 +767,63 @@ int GstDevice::close()
 // none of it comes too late to be heard.
 void GstDevice::joinOutput(Medium &medium)
 {
-    GstElement *pipeline = medium.pipeline.get();
+    GstElement *pipeline = medium.pipeline();
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), m_output->clock());
-    medium.feed->release();
+    medium.feed().release();
     m_output->wakeFromStandby();
     gst_pipeline_set_delay(GST_PIPELINE(pipeline), m_output->lead() + kStartMargin);
 }
 
-// Back to the start of the medium (of the track, for CD: in the source's
-// normal mode time 0 is the start of the current track), paused.
-bool GstDevice::rewind()
+// Back to the start of the medium, or of `track` on a CD (in the source's
+// normal mode time 0 is the start of the current track), paused. The seek
+// flushes, which waits for the streaming thread, and that may be stuck in
+// a read that does not return: the strand does it. Nothing of the medium
+// is heard from now on, and until the rewind is settled what the pipeline
+// posts says nothing of where it stands.
+void GstDevice::startRewind(std::optional<int> track)
 {
     Medium &medium = *m_medium;
-    GstElement *pipeline = medium.pipeline.get();
-    medium.feed->interrupt();
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    const bool sought = gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
-    medium.feed->restart();
-    absorbPendingMessages(false);
+    medium.feed().interrupt();
+    medium.rewinding = true;
     medium.atEnd = medium.streamEnded = medium.heardEnd = false;
     medium.lastPositionMs = 0;
-    return sought;
+    medium.strand.post([stream = medium.stream, track] {
+        GstElement *pipeline = stream->pipeline.get();
+        gst_element_set_state(pipeline, GST_STATE_PAUSED);
+        stream->rewound = track
+            ? gst_element_seek(pipeline, 1.0, gst_format_get_by_nick("track"), GST_SEEK_FLAG_FLUSH,
+                               GST_SEEK_TYPE_SET, *track - 1, GST_SEEK_TYPE_NONE, -1)
+            : gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
+        stream->feed->restart();
+    });
+}
+
+// Takes a rewind that the strand has finished into account; false while it
+// is still under way.
+bool GstDevice::settleRewind()
+{
+    Medium &medium = *m_medium;
+    if (!medium.rewinding)
+        return true;
+    const bool done = medium.strand.idle();
+    absorbPendingMessages(false);
+    if (!done)
+        return false;
+    medium.rewinding = false;
+    medium.broken = medium.broken || !medium.stream->rewound;
+    return true;
+}
+
+// A command that needs the pipeline where the rewind leaves it waits for
+// it as an open waits for its file, with the event loop running.
+bool GstDevice::awaitRewind()
+{
+    Medium &medium = *m_medium;
+    if (medium.rewinding && !medium.strand.waitIdle(steady_clock::now() + kOpenPatience)) {
+        qCWarning(zorviLog, "%s does not answer", qUtf8Printable(medium.name));
+        return false;
+    }
+    return settleRewind();
 }
 
 // Moves the CD pipeline to the start of `track` when it is on another one.
@@ -704,21 +834,12 @@ int GstDevice::goToTrack(int track)
         return ErrBadTrack;
     if (track == medium.cdTrack)
         return NoError;
-    GstElement *pipeline = medium.pipeline.get();
-    medium.feed->interrupt();
-    gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    const bool sought
-        = gst_element_seek(pipeline, 1.0, gst_format_get_by_nick("track"), GST_SEEK_FLAG_FLUSH,
-                           GST_SEEK_TYPE_SET, track - 1, GST_SEEK_TYPE_NONE, -1);
-    medium.feed->restart();
-    absorbPendingMessages(false);
-    if (!sought) {
-        medium.broken = true;
+    startRewind(track);
+    if (!awaitRewind())
+        return ErrOpenTimeout;
+    if (medium.broken)
         return ErrStream;
-    }
     medium.cdTrack = track;
-    medium.atEnd = medium.streamEnded = medium.heardEnd = false;
-    medium.lastPositionMs = 0;
     return NoError;
 }
 
@@ -750,9 +871,8 @@ qint32 GstDevice::position() const
     if (medium.mode == ModeStopped)
         return medium.startMs();
     if (medium.mode == ModePlaying) {
-        const GstClockTimeDiff running
-            = GST_CLOCK_DIFF(gst_element_get_base_time(medium.pipeline.get()),
-                             gst_clock_get_time(m_output->clock()));
+        const GstClockTimeDiff running = GST_CLOCK_DIFF(
+            gst_element_get_base_time(medium.pipeline()), gst_clock_get_time(m_output->clock()));
         const qint32 heardMs = std::clamp(running < 0 ? 0 : nsToMs(running), 0, medium.spanMs());
         return medium.startMs() + std::max(medium.lastPositionMs, heardMs);
     }

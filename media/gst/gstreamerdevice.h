@@ -75,6 +75,11 @@ public:
     // device made nor the first "OPEN" waits for that.
     static void preloadSoundfont(const QString &path);
 
+    // A medium whose file stopped answering is left to come down on a
+    // thread of its own. At quit: waits up to `patience` for those threads;
+    // false if some still wait on their files.
+    static bool letGoOfStuckMedia(std::chrono::milliseconds patience);
+
     int open(const QString &deviceType, const QString &fileName) override;
     int play() override;
     int pause() override;
@@ -92,17 +97,23 @@ public:
 private:
     enum class Kind { Sequencer, WaveAudio, AviVideo, CdAudio };
     struct Medium;
+    struct Stream;
+    struct Opening;
     using Deadline = std::chrono::steady_clock::time_point;
 
     static std::optional<Kind> kindOf(const QString &deviceType);
     std::vector<const char *> elementsFor(Kind kind) const;
-    gst::AudioOutput audioOutput(Medium &medium) const;
-    int prepareFile(Medium &medium, const QString &fileName, Deadline deadline);
-    int prepareMidi(Medium &medium, Deadline deadline);
-    int prepareCd(Medium &medium);
-    int preroll(Medium &medium, Deadline deadline);
-    int measure(Medium &medium);
+    void adopt(std::unique_ptr<Medium> medium);
     void watchBus();
+
+    // Opening, on the medium's strand.
+    static void openStream(const Opening &opening, Stream &stream);
+    static gst::AudioOutput audioOutput(const Opening &opening, Stream &stream);
+    static int prepareFile(const Opening &opening, Stream &stream);
+    static int prepareMidi(const Opening &opening, Stream &stream);
+    static int prepareCd(const Opening &opening, Stream &stream);
+    static int preroll(const Opening &opening, Stream &stream);
+    static int measure(const Opening &opening, Stream &stream);
 
     void drainBus();
     bool report(GstMessage *message);
@@ -110,7 +121,9 @@ private:
     void absorbPendingMessages(bool endCounts);
     void finishPlayLater();
     void joinOutput(Medium &medium);
-    bool rewind();
+    void startRewind(std::optional<int> track);
+    bool settleRewind();
+    bool awaitRewind();
     int goToTrack(int track);
     int trackToPlay() const;
 

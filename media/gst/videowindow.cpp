@@ -88,7 +88,7 @@ VideoWindow::VideoWindow(const QString &title)
 {
     setWindowTitle(title);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&m_frames, &FrameSlot::arrived, this, &VideoWindow::showNewestFrame,
+    connect(m_frames.get(), &FrameSlot::arrived, this, &VideoWindow::showNewestFrame,
             Qt::QueuedConnection);
 }
 
@@ -100,7 +100,7 @@ void VideoWindow::setClipSize(QSize size)
 
 void VideoWindow::showNewestFrame()
 {
-    QImage frame = m_frames.take();
+    QImage frame = m_frames->take();
     if (frame.isNull())
         return;
     m_frame = std::move(frame);

@@ -6,6 +6,7 @@
 
 #include <gst/app/gstappsink.h>
 
+#include <memory>
 #include <mutex>
 
 namespace mci::gst {
@@ -48,7 +49,8 @@ class VideoWindow : public QWidget
 public:
     explicit VideoWindow(const QString &title);
 
-    FrameSlot &frames() { return m_frames; }
+    // Shared with the pipeline's picture sink, which may outlive the window.
+    const std::shared_ptr<FrameSlot> &frames() const { return m_frames; }
     void setClipSize(QSize size);
 
 protected:
@@ -57,7 +59,7 @@ protected:
 private:
     void showNewestFrame();
 
-    FrameSlot m_frames;
+    std::shared_ptr<FrameSlot> m_frames = std::make_shared<FrameSlot>();
     QImage m_frame;
 };
 

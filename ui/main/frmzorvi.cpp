@@ -276,8 +276,12 @@ void FRMZORVI::buildMenus()
 
 void FRMZORVI::connectHandlers()
 {
-    connect(TIMINIT, &QTimer::timeout, this, &FRMZORVI::TIMINIT_Timer);
-    connect(TIMMODE, &QTimer::timeout, this, &FRMZORVI::TIMMODE_Timer);
+    // A tick that comes while the device waits runs once it has returned:
+    // the routines it starts never run inside the one that waits.
+    connect(TIMINIT, &QTimer::timeout, this,
+            [this] { MCIZORVI->whenIdle([this] { TIMINIT_Timer(); }, TIMINIT); });
+    connect(TIMMODE, &QTimer::timeout, this,
+            [this] { MCIZORVI->whenIdle([this] { TIMMODE_Timer(); }, TIMMODE); });
     connect(TIMANI, &QTimer::timeout, this, &FRMZORVI::TIMANI_Timer);
 
     connect(MCIZORVI, &MMControl::Done, this, &FRMZORVI::MCIZORVI_Done);

@@ -10,6 +10,7 @@
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QListWidget>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
@@ -248,7 +249,11 @@ void MprisService::openPendingCommandLine()
         return;
     }
     m_pendingRetry->stop();
-    window->takeCommandLine(*std::exchange(m_pendingCommandLine, std::nullopt));
+    window->MCIZORVI->whenIdle(
+        [window = QPointer(window), line = *std::exchange(m_pendingCommandLine, std::nullopt)] {
+            if (window)
+                window->takeCommandLine(line);
+        });
 }
 
 // The main window, or while the splash is shown the splash.
