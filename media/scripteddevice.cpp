@@ -9,6 +9,8 @@ namespace mci {
 
 int ScriptedDevice::open(const QString &, const QString &)
 {
+    if (whileOpening)
+        whileOpening();
     if (openError == NoError)
         modeValue = ModeStopped;
     return openError;

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace mci {
 
 // A device for tests: it records every command and property write of the
@@ -24,6 +26,9 @@ public:
     qint32 trackLengthValue = 0;
     qint32 trackPositionValue = 0;
     int openError = 0;  // returned by the next and every later open()
+    // Runs inside open(), as a file that takes its time would keep the real
+    // device there with the event loop running.
+    std::function<void()> whileOpening;
     int playError = 0;
     qint32 trackValue = 0;
 

@@ -3,9 +3,11 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QEventLoop>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 // Moving through the playlist: what each path sends to the device, the
 // advance latch, the deferred reload and the keypad.
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void pageButtons();
     void pageThreeWithTwelveEntries();
     void fullPlayThroughWithRealDone();
+    void whatComesDuringASlowOpenRunsAfterItInOrder();
 };
 
 namespace {
@@ -300,6 +303,46 @@ void TestPlayback::fullPlayThroughWithRealDone()
     f.MCIZORVI_StopClick(cancel);
     f.MCIZORVI_Done(mci::NotifySuccessful);
     QCOMPARE(f.LBLNUM->text(), QString("0"));
+}
+
+// An open that waits for its file runs the event loop. The end of the play
+// it cut short, a media key, and the timers' ticks that come meanwhile are
+// held until the routine that opened has returned, then run one after
+// another in the order they came; a timer that ticked twice runs once.
+void TestPlayback::whatComesDuringASlowOpenRunsAfterItInOrder()
+{
+    TestWindow w;
+    w.setPlaylist(3);
+    w.frm->CMDNUM_Click(0);
+    w.takeJournal();
+    w.frm->module1.LOADFLAG = 1;  // the next TIMINIT tick reloads
+
+    qsizetype journalWhenTheWaitEnded = -1;
+    w.device->whileOpening = [&] {
+        w.device->whileOpening = nullptr;
+        w.frm->MCIZORVI->press(MMControl::Button::Next);
+        const qsizetype before = w.device->journal.size();
+        // Long enough for both 500 ms timers to tick twice.
+        QEventLoop wait;
+        QTimer::singleShot(1200, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        QCOMPARE(w.device->journal.size(), before);  // nothing ran inside the open
+        journalWhenTheWaitEnded = before;
+    };
+    QSignalSpy done(w.frm->MCIZORVI, &MMControl::Done);
+    w.frm->CMDNUM_Click(1);
+    QCOMPARE(done.size(), 0);
+    QVERIFY(journalWhenTheWaitEnded >= 0);
+
+    const QStringList afterwards = kChange + openWave(1) + QStringList {"PLAY"}  // the click
+        + kChange + openWave(2) + QStringList {"PLAY"}  // the media key's next
+        + kChange + openWave(2);  // the deferred reload, once
+    QTRY_COMPARE_WITH_TIMEOUT(w.device->journal, afterwards, 5000);
+    // The plays of entries 0, 1 and 2, each cut short by the next stop.
+    QTRY_COMPARE(done.size(), 3);
+    for (const QList<QVariant> &notify : done)
+        QCOMPARE(notify.first().toInt(), int(mci::NotifyAborted));
+    QCOMPARE(w.frm->module1.LOADFLAG, quint8(0));
 }
 
 QTEST_MAIN(TestPlayback)
