@@ -10,6 +10,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
 #include <map>
 #include <mutex>
@@ -21,6 +22,8 @@ namespace mci::gst {
 namespace {
 
 constexpr int kSampleRate = 44100;
+// How long a borrower waits for a synthesizer that is being given back.
+constexpr std::chrono::milliseconds kGiveBackPatience(500);
 
 struct SettingsDelete
 {
@@ -172,11 +175,14 @@ public:
     void giveBack(LoadedSynth &synth)
     {
         fluid_synth_system_reset(synth.synth.get());
-        std::lock_guard lock(m_mutex);
-        for (const std::shared_ptr<Load> &load : m_loads[synth.path]) {
-            if (load->loaded() == &synth)
-                load->claimed = false;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const std::shared_ptr<Load> &load : m_loads[synth.path]) {
+                if (load->loaded() == &synth)
+                    load->claimed = false;
+            }
         }
+        m_givenBack.notify_all();
     }
 
 private:
@@ -203,18 +209,24 @@ private:
         return load;
     }
 
-    // An unclaimed load of this soundfont, finished or still running; a new
-    // one only when every synthesizer of it is lent out.
+    // An unclaimed load of this soundfont, finished or still running. A
+    // synthesizer that is lent out is waited for a moment first: the medium
+    // before this one gives it back on its own thread as it comes down, and
+    // loading a large soundfont again takes far longer. A new load only
+    // when none comes back in that time (two devices playing MIDI at once).
     std::shared_ptr<Load> claimLoad(const QString &path)
     {
-        std::lock_guard lock(m_mutex);
-        std::shared_ptr<Load> chosen;
-        for (const std::shared_ptr<Load> &load : m_loads[path]) {
-            if (!load->claimed) {
-                chosen = load;
-                break;
-            }
-        }
+        std::unique_lock lock(m_mutex);
+        std::vector<std::shared_ptr<Load>> &loads = m_loads[path];
+        const auto unclaimed = [&loads] {
+            const auto found = std::find_if(loads.begin(), loads.end(),
+                                            [](const auto &load) { return !load->claimed; });
+            return found == loads.end() ? nullptr : *found;
+        };
+        std::shared_ptr<Load> chosen = unclaimed();
+        if (!chosen && !loads.empty())
+            m_givenBack.wait_for(lock, kGiveBackPatience,
+                                 [&] { return (chosen = unclaimed()) != nullptr; });
         if (!chosen)
             chosen = startLoadLocked(path);
         chosen->claimed = true;
@@ -223,8 +235,11 @@ private:
 
     void release(const std::shared_ptr<Load> &load)
     {
-        std::lock_guard lock(m_mutex);
-        load->claimed = false;
+        {
+            std::lock_guard lock(m_mutex);
+            load->claimed = false;
+        }
+        m_givenBack.notify_all();
     }
 
     // A failed load is dropped so that the next open tries the file again.
@@ -235,6 +250,7 @@ private:
     }
 
     std::mutex m_mutex;
+    std::condition_variable m_givenBack;
     std::map<QString, std::vector<std::shared_ptr<Load>>> m_loads;
 };
 
