@@ -27,9 +27,13 @@ QString fromNative(const fs::path &path)
     return pathcodec::decode(QByteArrayView(path.native()));
 }
 
+// Asked with the rights the process opens files with (AT_EACCESS): access()
+// asks with the real user's, and for root that means every right, even on a
+// thread that gave up its capability to override permissions.
 bool hasAccess(const QString &path, int mode)
 {
-    return !path.isEmpty() && ::access(pathcodec::encode(path).constData(), mode) == 0;
+    return !path.isEmpty()
+        && ::faccessat(AT_FDCWD, pathcodec::encode(path).constData(), mode, AT_EACCESS) == 0;
 }
 
 }  // namespace

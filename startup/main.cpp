@@ -61,6 +61,7 @@ mci::GstDevice::Options deviceOptions(const SettingsStore &store)
 
 int main(int argc, char **argv)
 {
+    logging::installEscapingHandler();
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::puts("ZORVIPlayer " ZORVI_VERSION);
         return 0;

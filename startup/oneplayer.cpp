@@ -5,7 +5,6 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 
 namespace oneplayer {
 
@@ -51,8 +50,7 @@ QString handedOverText(const QString &commandLine)
 bool handOver(const QDBusConnection &bus, const QString &commandLine)
 {
     if (!commandLine.isEmpty()) {
-        const QString uri
-            = QUrl::fromLocalFile(handedOverText(commandLine)).toString(QUrl::FullyEncoded);
+        const QString uri = MprisService::fileUri(handedOverText(commandLine));
         if (!callRunningPlayer(bus, MprisService::kPlayerInterface, QStringLiteral("OpenUri"),
                                {uri}))
             return false;

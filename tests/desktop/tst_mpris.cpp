@@ -1,8 +1,10 @@
+#include "engine/pathcodec.h"
 #include "media/gst/gstreamerdevice.h"
 #include "media/mmcontrol.h"
 #include "settings/settingsstore.h"
 #include "startup/oneplayer.h"
 #include "tests/fixtures/testmedia.h"
+#include "tests/support/bytenamedfolder.h"
 #include "tests/support/privatebus.h"
 #include "tests/support/scriptedprompts.h"
 #include "ui/main/frmzorvi.h"
@@ -17,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <filesystem>
 
 // The player on a private session bus, seen by a second client the way a
 // desktop's media keys and media widgets see it, while real files play.
@@ -34,6 +37,8 @@ private Q_SLOTS:
 
     void rootInterfaceNamesThePlayer();
     void playingEntryIsDescribed();
+    void urlNamesTheFilesBytes_data();
+    void urlNamesTheFilesBytes();
     void transportCallsWorkTheWindow();
     void playPauseTogglesAndStopStops();
     void changesAreSignalled();
@@ -67,6 +72,16 @@ const QString &kRoot = MprisService::kRootInterface;
 QString fileUri(const QString &path)
 {
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+// The bytes of the path a local file's URI names, read as the desktop's
+// widgets read it; empty for anything else.
+QByteArray pathBytesOf(const QString &uri)
+{
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+        return {};
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
 }  // namespace
@@ -171,6 +186,39 @@ void MprisTest::playingEntryIsDescribed()
     QCOMPARE(player(QStringLiteral("CanControl")).toBool(), true);
     for (const char *name : {"CanPlay", "CanPause", "CanGoNext", "CanGoPrevious"})
         QVERIFY2(player(QString::fromLatin1(name)).toBool(), name);
+}
+
+void MprisTest::urlNamesTheFilesBytes_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("ASCII") << QByteArray("plain.wav");
+    QTest::newRow("UTF-8 with space, # and %") << QByteArray("曲 #1 100%.wav");
+    QTest::newRow("Shift-JIS") << QByteArray("\x89\xb9\x8a\x79.wav");
+    QTest::newRow("bytes of no encoding") << QByteArray("x\x80\xff\xfe.wav");
+    QTest::newRow("UTF-8 of the codec's reserved range") << QByteArray("\xee\xbe\x89.wav");
+}
+
+// The URL names the file by its real bytes, whatever its name's encoding,
+// and handed back (as a widget's "open" does) opens that same file.
+void MprisTest::urlNamesTheFilesBytes()
+{
+    QFETCH(QByteArray, name);
+    ByteNamedFolder folder;
+    QVERIFY(folder.write(name, testmedia::wavBytes(20000)));
+    const QByteArray bytes = QFile::encodeName(folder.path()) + '/' + name;
+    const QString path = pathcodec::decode(bytes);
+    m_service->openCommandLine(path);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), path, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLMODE->text(), QStringLiteral("PLAY"), 5000);
+
+    const QString url = metadata().value(QStringLiteral("xesam:url")).toString();
+    QCOMPARE(pathBytesOf(url), bytes);
+    QVERIFY(std::filesystem::is_regular_file(pathBytesOf(url).toStdString()));
+
+    m_service->openCommandLine(m_files[1]);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), m_files[1], 5000);
+    QVERIFY(call(kPlayer, QStringLiteral("OpenUri"), {url}));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), path, 5000);
 }
 
 void MprisTest::transportCallsWorkTheWindow()

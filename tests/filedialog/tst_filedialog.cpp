@@ -32,6 +32,8 @@ private Q_SLOTS:
     void folderList();
     void unlistableFolder_data();
     void unlistableFolder();
+    void openingAFolder_data();
+    void openingAFolder();
     void driveChange_data();
     void driveChange();
     void systemDrives();
@@ -382,18 +384,83 @@ void TestFileDialog::unlistableFolder()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+namespace {
+enum class Opening { DoubleClick, Enter };
+}
+
+void TestFileDialog::openingAFolder_data()
+{
+    using P = QFile::Permission;
+    const QFile::Permissions all = P::ReadOwner | P::WriteOwner | P::ExeOwner;
+    QTest::addColumn<int>("how");
+    QTest::addColumn<QFile::Permissions>("permissions");  // of the subfolder, as a user
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("readable, double-click") << int(Opening::DoubleClick) << all << true;
+    QTest::newRow("readable, Enter") << int(Opening::Enter) << all << true;
+    QTest::newRow("no permission, double-click")
+        << int(Opening::DoubleClick) << QFile::Permissions() << false;
+    QTest::newRow("no permission, Enter") << int(Opening::Enter) << QFile::Permissions() << false;
+    QTest::newRow("cannot be searched")
+        << int(Opening::DoubleClick) << (all & ~P::ExeOwner) << false;
+    QTest::newRow("cannot be read") << int(Opening::DoubleClick) << (all & ~P::ReadOwner) << false;
+}
+
+// A subfolder chosen in the folder list that cannot be read gives its
+// message, and the folder and file lists stay on the folder they showed.
+void TestFileDialog::openingAFolder()
+{
+    QFETCH(int, how);
+    QFETCH(QFile::Permissions, permissions);
+    QFETCH(bool, readable);
+    Session s;
+    const QString sub = s.makeFolder(QStringLiteral("start/sub"), {"x.avi"});
+    const QString start = s.browse(QStringLiteral("start"), kFiveFiles);
+    DirListBox *dir = s.dialog->DirFILE;
+    const QStringList shown = texts(dir);
+    const int row = int(shown.indexOf(QStringLiteral("sub")));
+    QVERIFY(row > 0);
+    QVERIFY(QFile::setPermissions(sub, permissions));
+    {
+        PermissionChecksEnforced asUser;
+        if (Opening(how) == Opening::DoubleClick) {
+            doubleClickRow(dir, row);
+        } else {
+            dir->setFocus();
+            dir->setCurrentRow(row);
+            QTest::keyClick(dir, Qt::Key_Return);
+        }
+    }
+    QFile::setPermissions(sub, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (readable) {
+        QCOMPARE(s.t.prompts.asked, QStringList());
+        QCOMPARE(dir->path(), sub);
+        QCOMPARE(s.dialog->FilFILE->fileNames(), QStringList {"x.avi"});
+    } else {
+        QCOMPARE(s.t.prompts.asked, QStringList {"ふぁいる指定|フォルダが読めませんよ。"});
+        QCOMPARE(s.t.prompts.styles, QList<Prompts::Style> {Prompts::Style::Ok});
+        QCOMPARE(dir->path(), start);
+        QCOMPARE(texts(dir), shown);
+        QCOMPARE(s.dialog->FilFILE->path(), start);
+        QCOMPARE(s.dialog->FilFILE->fileNames(), kFiveFiles);
+    }
+}
+
 void TestFileDialog::driveChange_data()
 {
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     QTest::addColumn<QString>("root");  // under the media folder
+    QTest::addColumn<QFile::Permissions>("permissions");  // of "other", as a user
     QTest::addColumn<bool>("ready");
-    QTest::newRow("missing folder") << "gone" << false;
-    QTest::newRow("plain file") << "start/a1.mid" << false;
-    QTest::newRow("readable folder") << "other" << true;
+    QTest::newRow("missing folder") << "gone" << all << false;
+    QTest::newRow("plain file") << "start/a1.mid" << all << false;
+    QTest::newRow("readable folder") << "other" << all << true;
+    QTest::newRow("folder without permission") << "other" << QFile::Permissions() << false;
 }
 
 void TestFileDialog::driveChange()
 {
     QFETCH(QString, root);
+    QFETCH(QFile::Permissions, permissions);
     QFETCH(bool, ready);
     Session s;
     const QString start = s.browse(QStringLiteral("start"), kFiveFiles);
@@ -404,7 +471,12 @@ void TestFileDialog::driveChange()
     QCOMPARE(drv->currentIndex(), 0);
     QVERIFY(s.t.prompts.asked.isEmpty());
 
-    drv->setCurrentIndex(1);
+    QVERIFY(QFile::setPermissions(other, permissions));
+    {
+        PermissionChecksEnforced asUser;
+        drv->setCurrentIndex(1);
+    }
+    QFile::setPermissions(other, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(drv->currentText(), QStringLiteral("テスト"));
     if (ready) {
         QCOMPARE(s.t.prompts.asked, QStringList());

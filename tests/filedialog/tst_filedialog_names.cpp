@@ -1,4 +1,5 @@
 #include "engine/pathcodec.h"
+#include "tests/support/permissions.h"
 #include "ui/filedialog/filenames.h"
 
 #include <QDir>
@@ -158,22 +159,39 @@ void TestFileNames::sortedByShownName()
 
 void TestFileNames::canList_data()
 {
+    using P = QFile::Permission;
+    const QFile::Permissions all = P::ReadOwner | P::WriteOwner | P::ExeOwner;
     QTest::addColumn<QString>("relative");
+    QTest::addColumn<QFile::Permissions>("folderPermissions");  // as a user without root's rights
     QTest::addColumn<bool>("listable");
-    QTest::newRow("folder") << "folder" << true;
-    QTest::newRow("plain file") << "folder/file.wav" << false;
-    QTest::newRow("missing") << "missing" << false;
+    QTest::newRow("folder") << "folder" << all << true;
+    QTest::newRow("plain file") << "folder/file.wav" << all << false;
+    QTest::newRow("missing") << "missing" << all << false;
+    QTest::newRow("folder without permissions") << "folder" << QFile::Permissions() << false;
+    QTest::newRow("folder that cannot be searched") << "folder" << (all & ~P::ExeOwner) << false;
+    QTest::newRow("folder that cannot be read") << "folder" << (all & ~P::ReadOwner) << false;
 }
 
 void TestFileNames::canList()
 {
     QFETCH(QString, relative);
+    QFETCH(QFile::Permissions, folderPermissions);
     QFETCH(bool, listable);
-    QDir(m_dir.path()).mkpath(QStringLiteral("folder"));
+    const QString folder = m_dir.filePath(QStringLiteral("folder"));
+    QDir().mkpath(folder);
     QFile(m_dir.filePath(QStringLiteral("folder/file.wav"))).open(QIODevice::WriteOnly);
+    QVERIFY(QFile::setPermissions(folder, folderPermissions));
     const QString path = m_dir.filePath(relative);
-    QCOMPARE(filenames::canList(path), listable);
-    QVERIFY(filenames::matchingFiles(path, u"*").isEmpty() || listable);
+    bool answer = false;
+    {
+        PermissionChecksEnforced asUser;
+        answer = filenames::canList(path);
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(answer, listable);
+    // What is no folder gives no names either.
+    QVERIFY(!filenames::matchingFiles(path, u"*").isEmpty()
+            == (relative == QLatin1String("folder")));
 }
 
 QTEST_GUILESS_MAIN(TestFileNames)

@@ -168,7 +168,11 @@ void DirListBox::addEntry(const QIcon &icon, const QString &name, const QString 
 
 void DirListBox::openEntry(QListWidgetItem *item)
 {
-    setPath(item->data(kPathRole).toString());
+    const QString folder = item->data(kPathRole).toString();
+    if (localfiles::canList(folder))
+        setPath(folder);
+    else
+        Q_EMIT cannotOpen(folder);
 }
 
 // --- File list ------------------------------------------------------------

@@ -40,7 +40,8 @@ Q_SIGNALS:
 };
 
 // The folder list: the current folder's path from the root down, then its
-// subfolders. Activating an entry (double-click, Enter) opens that folder.
+// subfolders. Activating an entry (double-click, Enter) opens that folder;
+// one whose entries cannot be read is left shut, and cannotOpen tells so.
 class DirListBox : public QListWidget
 {
     Q_OBJECT
@@ -55,6 +56,9 @@ public:
 
 Q_SIGNALS:
     void pathChanged();
+    // The user activated the entry of a folder whose entries cannot be read;
+    // the list still shows the folder it showed.
+    void cannotOpen(const QString &folder);
 
 private:
     void fill();

@@ -155,6 +155,7 @@ void FRMFILE::connectHandlers()
 {
     connect(DrvFILE, &DriveListBox::driveChanged, this, &FRMFILE::DrvFILE_Change);
     connect(DirFILE, &DirListBox::pathChanged, this, &FRMFILE::DirFILE_Change);
+    connect(DirFILE, &DirListBox::cannotOpen, this, &FRMFILE::folderCannotBeRead);
     // Every pick lists the folder, the pattern already shown included (files
     // may have come meanwhile). A pick of another pattern is listed by the
     // change of entry, which comes just before the pick's own signal.
@@ -203,6 +204,14 @@ void FRMFILE::DrvFILE_Change()
 void FRMFILE::DirFILE_Change()
 {
     FilFILE->setPath(DirFILE->path());
+}
+
+// As for a drive that is not ready: the folder and file lists stay where
+// they were.
+void FRMFILE::folderCannotBeRead()
+{
+    m_main.prompts().messageBox(QStringLiteral("フォルダが読めませんよ。"), Prompts::Style::Ok,
+                                QStringLiteral("ふぁいる指定"));
 }
 
 void FRMFILE::CMBPAT_Click()

@@ -41,6 +41,8 @@ public:
 
     void DrvFILE_Change();
     void DirFILE_Change();
+    // A folder chosen in the folder list cannot be read.
+    void folderCannotBeRead();
     void CMBPAT_Click();
     void FilFILE_DblClick();
     void CMDADD_Click();

@@ -2,8 +2,6 @@
 
 #include "ui/mpris/mprisservice.h"
 
-#include <QUrl>
-
 MprisRootAdaptor::MprisRootAdaptor(MprisService *service)
     : QDBusAbstractAdaptor(service), m_service(service)
 {
@@ -118,7 +116,7 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &, qlonglong) {}
 // Only local files: the player opens nothing else.
 void MprisPlayerAdaptor::OpenUri(const QString &uri)
 {
-    const QUrl url(uri, QUrl::StrictMode);
-    if (url.isLocalFile())
-        m_service->openCommandLine(url.toLocalFile());
+    const QString path = MprisService::pathOfUri(uri);
+    if (!path.isEmpty())
+        m_service->openCommandLine(path);
 }

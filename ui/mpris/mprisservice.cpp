@@ -1,6 +1,7 @@
 #include "ui/mpris/mprisservice.h"
 
 #include "engine/numbers.h"
+#include "engine/pathcodec.h"
 #include "ui/main/frmzorvi.h"
 #include "ui/mpris/mprisadaptors.h"
 
@@ -53,6 +54,25 @@ QDBusObjectPath trackId(int entry)
 const QString kCdAudio = QStringLiteral("CDAudio");
 
 }  // namespace
+
+// A relative path (a command line handed over as it was typed) has no "//",
+// which would make its first folder a host.
+QString MprisService::fileUri(const QString &path)
+{
+    const QByteArray encoded = pathcodec::encode(path).toPercentEncoding("/");
+    return (path.startsWith(u'/') ? QStringLiteral("file://") : QStringLiteral("file:"))
+        + QString::fromLatin1(encoded);
+}
+
+QString MprisService::pathOfUri(const QString &uri)
+{
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isLocalFile())
+        return {};
+    const QString path = pathcodec::decode(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    return url.host().isEmpty() ? path : QStringLiteral("//") + url.host() + path;
+}
 
 MprisService::MprisService(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), m_bus(bus), m_pendingRetry(new QTimer(this))
@@ -186,8 +206,7 @@ QVariantMap MprisService::metadata() const
     map.insert(QStringLiteral("xesam:title"), m_window->LBLFILE->text());
     const QString path = m_window->module1.path(entry);
     if (!path.isEmpty())
-        map.insert(QStringLiteral("xesam:url"),
-                   QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
+        map.insert(QStringLiteral("xesam:url"), fileUri(path));
     if (const auto length = shownLengthUs(m_window->LBLPLTIME->text()))
         map.insert(QStringLiteral("mpris:length"), *length);
     return map;

@@ -26,6 +26,15 @@ public:
     static const QString kRootInterface;
     static const QString kPlayerInterface;
 
+    // A file's URI from the bytes of its path, percent-encoded, so that a
+    // name that is not UTF-8 still names the file (the path's text would
+    // name one that does not exist). A relative path gives a relative URI.
+    static QString fileUri(const QString &path);
+    // The path a "file:" URI names, its bytes read through the path codec;
+    // empty text for any other URI. A host is kept as "//host" before the
+    // path, as Qt keeps it.
+    static QString pathOfUri(const QString &uri);
+
     // Puts the player's object on the bus; claimName() then gives it a name.
     explicit MprisService(const QDBusConnection &bus, QObject *parent = nullptr);
     ~MprisService() override;
