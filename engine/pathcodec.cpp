@@ -92,10 +92,12 @@ std::optional<QString> readAsShiftJis(QByteArrayView bytes)
 
 }  // namespace
 
-QString decode(QByteArrayView bytes)
+namespace {
+
+// Decodes valid sequences; an invalid one, and with `escapeReserved` a
+// valid one that reads as a reserved character, becomes escapes.
+QString decodeBytes(QByteArrayView bytes, bool escapeReserved)
 {
-    if (isPlainUtf8(bytes))
-        return QString::fromUtf8(bytes);
     QString text;
     text.reserve(bytes.size());
     for (qsizetype at = 0; at < bytes.size();) {
@@ -110,7 +112,7 @@ QString decode(QByteArrayView bytes)
         if (length == 0) {
             text.append(escapeOf(lead));
             ++at;
-        } else if (isEscape(c)) {
+        } else if (escapeReserved && isEscape(c)) {
             for (int i = 0; i < length; ++i)
                 text.append(escapeOf(uchar(bytes[at + i])));
             at += length;
@@ -120,6 +122,22 @@ QString decode(QByteArrayView bytes)
         }
     }
     return text;
+}
+
+}  // namespace
+
+QString decode(QByteArrayView bytes)
+{
+    if (isPlainUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return decodeBytes(bytes, true);
+}
+
+QString decodeText(QByteArrayView bytes)
+{
+    if (QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return decodeBytes(bytes, false);
 }
 
 QByteArray encode(QStringView text)

@@ -107,6 +107,10 @@ void TestPathCodec::names()
     QCOMPARE(pathcodec::encode(text), bytes);
     QCOMPARE(pathcodec::displayName(text), shown);
     QCOMPARE(pathcodec::hasEscapes(text), pathcodec::decode(bytes) != QString::fromUtf8(bytes));
+    // Text kept in a file reads the same, but that valid UTF-8 of a reserved
+    // character is that character, as the store has always written escapes.
+    const bool reserved = bytes.isValidUtf8() && pathcodec::hasEscapes(text);
+    QCOMPARE(pathcodec::decodeText(bytes), reserved ? QString::fromUtf8(bytes) : text);
 }
 
 // Any bytes come back exactly, and a text the codec made comes back exactly.
