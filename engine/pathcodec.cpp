@@ -63,6 +63,14 @@ int validSequence(QByteArrayView bytes, qsizetype at, char32_t *codePoint)
     return length;
 }
 
+// Valid UTF-8 as Qt reads it, except that a byte order mark at the start
+// stays: it is part of the name or text.
+QString fromUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(bytes);
+}
+
 // Valid UTF-8 without the encodings of the reserved range (EE BE xx and
 // EE BF xx) decodes as Qt decodes it.
 bool isPlainUtf8(QByteArrayView bytes)
@@ -129,14 +137,14 @@ QString decodeBytes(QByteArrayView bytes, bool escapeReserved)
 QString decode(QByteArrayView bytes)
 {
     if (isPlainUtf8(bytes))
-        return QString::fromUtf8(bytes);
+        return fromUtf8(bytes);
     return decodeBytes(bytes, true);
 }
 
 QString decodeText(QByteArrayView bytes)
 {
     if (QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
-        return QString::fromUtf8(bytes);
+        return fromUtf8(bytes);
     return decodeBytes(bytes, false);
 }
 

@@ -78,7 +78,7 @@ void TestSettingsStore::roundTrip_data()
     QTest::newRow("surrounding spaces") << QString("  padded  ");
     QTest::newRow("newline") << QString("line1\nline2");
     QTest::newRow("emoji and combining") << QString::fromUtf8("🎵 e\u0301 한국어");
-    QTest::newRow("byte order mark first") << QString("\ufeff/m/a.wav");
+    QTest::newRow("byte order mark first") << QChar(0xFEFF) + QString("/m/a.wav");
     // File names that are not UTF-8 are stored in their escaped form.
     QTest::newRow("Shift-JIS path") << pathcodec::decode("/m/\x89\xb9\x8a\x79.wav");
     QTest::newRow("invalid bytes and newline") << pathcodec::decode("/m/\x80\n\xff.mid");
