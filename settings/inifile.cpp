@@ -188,7 +188,7 @@ QString unescapedText(QByteArrayView raw)
         }
     }
     decodeRun();
-    while (!quoted && text.size() > kept && isBlank(text.back().toLatin1()))
+    while (!quoted && text.size() > kept && (text.back() == u' ' || text.back() == u'\t'))
         text.chop(1);
     return text;
 }
@@ -360,6 +360,7 @@ void IniFile::setValue(QStringView section, QStringView key, const QString &text
     const QString sectionName = section.toString().toLower();
     const QString keyName = key.toString().toLower();
     Line line {escapedName(keyName) + '=' + escapedText(text), "\n", keyName, text};
+    // The line is the file's own; find() only looks.
     if (Line *found = const_cast<Line *>(find(sectionName, keyName))) {
         line.end = found->end;  // none at the end of a file without a final line break
         *found = std::move(line);
@@ -368,8 +369,9 @@ void IniFile::setValue(QStringView section, QStringView key, const QString &text
     // After the section's last value, else after its header.
     Section &target = sectionForNewKey(sectionName);
     std::vector<Line> &lines = target.lines;
-    auto at
-        = std::find_if(lines.rbegin(), lines.rend(), [](const Line &l) { return l.key; }).base();
+    auto at = std::find_if(lines.rbegin(), lines.rend(), [](const Line &l) {
+                  return l.key.has_value();
+              }).base();
     if (at == lines.begin() && target.hasHeader)
         ++at;
     if (at != lines.begin() && std::prev(at)->end.isEmpty())

@@ -32,6 +32,33 @@ std::optional<QByteArray> readBytes(const QString &fileName)
     return bytes;
 }
 
+QString lockFailure(QLockFile::LockError error)
+{
+    switch (error) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral("its lock file is held by another program, or is no file");
+    case QLockFile::PermissionError: return QStringLiteral("its lock file cannot be made");
+    default: return QStringLiteral("its lock file cannot be written");
+    }
+}
+
+// Replaces the file with the bytes, whole or not at all; returns why it
+// could not, or empty text.
+QString replaceFile(const QString &fileName, const QByteArray &bytes)
+{
+    // Unbuffered: a write cut short (a full disk, a file size limit) shows
+    // in the count that write() returns. Buffered, it would be lost in
+    // commit(), which would then put a cut file in place.
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return out.errorString();
+    if (out.write(bytes) != bytes.size())
+        return QStringLiteral("only part of it could be written");
+    if (!out.commit())
+        return out.errorString();
+    return QString();
+}
+
 }  // namespace
 
 QString SettingsStore::defaultFolder()
@@ -121,21 +148,19 @@ bool SettingsStore::save(const QString &fileName, Application &app)
     QLockFile lock(fileName + QStringLiteral(".lock"));
     lock.setStaleLockTime(kAbandonedLockMs);
     if (!lock.tryLock(kLockPatienceMs)) {
-        failure = QStringLiteral("its lock file cannot be taken");
+        failure = lockFailure(lock.error());
     } else if (const std::optional<QByteArray> stored = readBytes(fileName); !stored) {
         failure = QStringLiteral("it cannot be read");
     } else {
         IniFile file(*stored);
         for (const Change &change : changes)
             file.setValue(change.section, change.key, change.text);
-        const QByteArray bytes = file.bytes();
-        QSaveFile out(fileName);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit()) {
+        failure = replaceFile(fileName, file.bytes());
+        if (failure.isEmpty()) {
             app.file = std::move(file);
-            reportSaved(fileName, QString());
+            reportSaved(fileName, failure);
             return true;
         }
-        failure = out.errorString();
     }
     app.file = load(fileName);
     reportSaved(fileName, failure);
