@@ -63,6 +63,14 @@ int validSequence(QByteArrayView bytes, qsizetype at, char32_t *codePoint)
     return length;
 }
 
+// Valid UTF-8 as Qt reads it, except that a byte order mark at the start
+// stays: it is part of the name or text.
+QString fromUtf8(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8(bytes);
+}
+
 // Valid UTF-8 without the encodings of the reserved range (EE BE xx and
 // EE BF xx) decodes as Qt decodes it.
 bool isPlainUtf8(QByteArrayView bytes)
@@ -92,10 +100,12 @@ std::optional<QString> readAsShiftJis(QByteArrayView bytes)
 
 }  // namespace
 
-QString decode(QByteArrayView bytes)
+namespace {
+
+// Decodes valid sequences; an invalid one, and with `escapeReserved` a
+// valid one that reads as a reserved character, becomes escapes.
+QString decodeBytes(QByteArrayView bytes, bool escapeReserved)
 {
-    if (isPlainUtf8(bytes))
-        return QString::fromUtf8(bytes);
     QString text;
     text.reserve(bytes.size());
     for (qsizetype at = 0; at < bytes.size();) {
@@ -110,7 +120,7 @@ QString decode(QByteArrayView bytes)
         if (length == 0) {
             text.append(escapeOf(lead));
             ++at;
-        } else if (isEscape(c)) {
+        } else if (escapeReserved && isEscape(c)) {
             for (int i = 0; i < length; ++i)
                 text.append(escapeOf(uchar(bytes[at + i])));
             at += length;
@@ -120,6 +130,22 @@ QString decode(QByteArrayView bytes)
         }
     }
     return text;
+}
+
+}  // namespace
+
+QString decode(QByteArrayView bytes)
+{
+    if (isPlainUtf8(bytes))
+        return fromUtf8(bytes);
+    return decodeBytes(bytes, true);
+}
+
+QString decodeText(QByteArrayView bytes)
+{
+    if (QUtf8StringView(bytes.data(), bytes.size()).isValidUtf8())
+        return fromUtf8(bytes);
+    return decodeBytes(bytes, false);
 }
 
 QByteArray encode(QStringView text)

@@ -28,6 +28,13 @@ constexpr QChar kPlaceholder = QChar(0xFFFD);  // shown for a byte that no readi
 QString decode(QByteArrayView bytes);
 QByteArray encode(QStringView text);
 
+// Text kept in a file, such as a settings file that a person or another
+// tool may have written: valid UTF-8 reads as usual, the reserved range
+// included (the store has always written escaped names as the UTF-8 of
+// their escapes), and only the bytes of invalid sequences become escapes.
+// Text read this way and written back as UTF-8 reads the same again.
+QString decodeText(QByteArrayView bytes);
+
 // True when the text holds escaped bytes, that is when its name is not
 // valid UTF-8.
 bool hasEscapes(QStringView text);

@@ -44,7 +44,7 @@ QStringList readSection(const SettingsStore &store, const QString &section)
     return texts;
 }
 
-void save(SettingsStore &store, int n, const QStringList &paths, const QStringList &names,
+bool save(SettingsStore &store, int n, const QStringList &paths, const QStringList &names,
           const QString &groupName)
 {
     SettingsStore::Batch batch(store);
@@ -53,6 +53,7 @@ void save(SettingsStore &store, int n, const QStringList &paths, const QStringLi
     writeSection(store, layout::pathSection(n), paths);
     writeSection(store, layout::fileSection(n), names);
     store.write(layout::kRegMusic, layout::dataSection(n), layout::kName, groupName);
+    return batch.commit();
 }
 
 QString menuCaption(const SettingsStore &store, int n)

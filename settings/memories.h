@@ -16,8 +16,9 @@ QStringList readSection(const SettingsStore &store, const QString &section);
 
 // Writes memory n: empties the earlier entries (stopping at the first empty
 // key), writes at most 101 paths and names, then the group name (also when
-// it is empty). All writes reach the disk together.
-void save(SettingsStore &store, int n, const QStringList &paths, const QStringList &names,
+// it is empty). The memory is written whole or not at all: true when it is
+// on disk, false when the store is left as it was.
+bool save(SettingsStore &store, int n, const QStringList &paths, const QStringList &names,
           const QString &groupName);
 
 // The group name as the menu entries show it: the stored name, or the

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QTest>
 
 // File names as bytes and as text: the codec's two directions, what the
@@ -94,6 +95,10 @@ void TestPathCodec::names_data()
         << QByteArray("\xee\xbe\x80") << esc({0xee, 0xbe, 0x80}) << kBad + kBad + kBad;
     QTest::newRow("character next to the reserved range")
         << QByteArray("\xee\xbd\xbf") << QString(QChar(0xEF7F)) << QString(QChar(0xEF7F));
+    QTest::newRow("byte order mark first")
+        << QByteArray("\xef\xbb\xbf"
+                      "a.wav")
+        << QChar(0xFEFF) + QString("a.wav") << QChar(0xFEFF) + QString("a.wav");
     QTest::newRow("empty") << QByteArray() << ""
                            << "";
 }
@@ -106,7 +111,13 @@ void TestPathCodec::names()
     QCOMPARE(pathcodec::decode(bytes), text);
     QCOMPARE(pathcodec::encode(text), bytes);
     QCOMPARE(pathcodec::displayName(text), shown);
-    QCOMPARE(pathcodec::hasEscapes(text), pathcodec::decode(bytes) != QString::fromUtf8(bytes));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString plain = utf8(bytes);
+    QCOMPARE(pathcodec::hasEscapes(text), pathcodec::decode(bytes) != plain);
+    // Text kept in a file reads the same, but that valid UTF-8 of a reserved
+    // character is that character, as the store has always written escapes.
+    const bool reserved = bytes.isValidUtf8() && pathcodec::hasEscapes(text);
+    QCOMPARE(pathcodec::decodeText(bytes), reserved ? plain : text);
 }
 
 // Any bytes come back exactly, and a text the codec made comes back exactly.

@@ -8,6 +8,9 @@
 //   zorvi_memory_saver alternate FOLDER N
 //       saves memory N with memorycontents::first() and second() in turn
 //       until killed, printing "saved" after every save
+//   zorvi_memory_saver hold FOLDER
+//       takes the lock of the memories' file as a saving player does,
+//       prints "locked", and keeps it until its input ends or it is killed
 //   zorvi_memory_saver show FOLDER
 //       prints what the next run of the player finds in the store, as JSON
 //       with every text in memorycontents::toWire() form: the size,
@@ -22,6 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 
 #include <cstdio>
 
@@ -51,6 +55,15 @@ int main(int argc, char *argv[])
             std::fputs("saved\n", stdout);
             std::fflush(stdout);
         }
+    }
+    if (args.size() == 3 && args[1] == u"hold") {
+        QLockFile lock(args[2] + QStringLiteral("/regmusic.ini.lock"));
+        if (!lock.lock())
+            return 1;
+        std::fputs("locked\n", stdout);
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {}
+        return 0;
     }
     if (args.size() == 3 && args[1] == u"show") {
         const SettingsStore store(args[2]);
@@ -85,7 +98,7 @@ int main(int argc, char *argv[])
         return 0;
     }
     std::fputs("usage: zorvi_memory_saver rounds FOLDER N ENTRIES ROUNDS | alternate FOLDER N | "
-               "show FOLDER\n",
+               "hold FOLDER | show FOLDER\n",
                stderr);
     return 2;
 }

@@ -1,9 +1,12 @@
 // The settings store under faults, seen through the main window's load
-// step: broken or unusable files and folders, values that are no numbers,
-// texts in every script, two players saving at once, and a player killed
-// in the middle of a save. The window starts with defaults where nothing
-// usable is stored and never loses a value it wrote.
+// step and its memory save: broken or unusable files and folders, values
+// that are no numbers, texts in every script, bytes that are not UTF-8, a
+// full or read-only disk, locks that are not let go, two players saving at
+// once, and a player killed in the middle of a save. The window starts with
+// defaults where nothing usable is stored, never loses a value it wrote,
+// and tells the user of a save that did not land.
 
+#include "engine/pathcodec.h"
 #include "media/scripteddevice.h"
 #include "settings/layout.h"
 #include "settings/memories.h"
@@ -14,6 +17,7 @@
 #include "ui/main/frmzorvi.h"
 
 #include <QAction>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,8 +31,12 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/mount.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -36,6 +44,9 @@ constexpr int kProcessPatienceMs = 120000;
 // A player started after another was killed saves within this: it does not
 // wait for the dead one's lock.
 constexpr int kNextSaveMs = 5000;
+// A save returns within this whatever holds the lock: the window never
+// freezes on it.
+constexpr int kSaveBoundMs = 5000;
 
 // A main window on a scripted device and the given store.
 struct Window
@@ -121,6 +132,127 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 // folder the store is to use.
 using Spoil = std::function<QString(const QString &root)>;
 
+// What a memory save meets.
+enum class Fault {
+    None,
+    DiskFull,
+    FileSizeLimit,
+    ReadOnlyMount,
+    FileIsFolder,
+    LockIsFolder,
+    LockHeldByStoppedProcess,
+};
+
+// A small tmpfs of its own on a folder, for as long as this lives.
+class Tmpfs
+{
+public:
+    explicit Tmpfs(const QString &folder) : m_folder(QFile::encodeName(folder))
+    {
+        if (::mount("tmpfs", m_folder.constData(), "tmpfs", 0, "size=256k") != 0)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~Tmpfs()
+    {
+        if (m_error.isEmpty())
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    Tmpfs(const Tmpfs &) = delete;
+    Tmpfs &operator=(const Tmpfs &) = delete;
+
+    // Why it could not be mounted; empty when it is.
+    QString error() const { return m_error; }
+    bool remountReadOnly()
+    {
+        return ::mount("tmpfs", m_folder.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr)
+            == 0;
+    }
+
+private:
+    QByteArray m_folder;
+    QString m_error;
+};
+
+// While this lives, no file of this process grows past the limit: a write
+// past it fails (EFBIG) instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit {bytes, m_saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_saved {};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+// Writes to the file until the file system has no room left.
+bool fillToTheBrim(const QString &fileName)
+{
+    QFile filler(fileName);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {}
+    while (filler.write("x", 1) == 1) {}
+    return filler.size() > 0;
+}
+
+// The state letter of a process ('T' when it is stopped).
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd >= 0 && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
+}
+
+// The settings file as it is on disk: its bytes, or that it is a folder.
+QByteArray onDisk(const QString &fileName)
+{
+    if (QFileInfo(fileName).isDir())
+        return "(a folder)";
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : "(unreadable)";
+}
+
+// Memory 1 as a hand-edited file or an older tool leaves it: its path, and
+// the file name as display name and group name, in bytes that are not
+// UTF-8.
+QByteArray handWrittenMemory1(const QByteArray &path)
+{
+    const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
+    return "[PATH1]\n0=" + path + "\n\n[FILE1]\n0=" + name + "\n\n[DATA1]\nNAME=" + name + "\n";
+}
+
+// A path of random bytes that are no UTF-8 wherever they stand (bytes that
+// only continue a sequence, and bytes that UTF-8 never uses) among letters.
+QByteArray invalidBytesPath()
+{
+    QRandomGenerator random(26);
+    QByteArray path("/music/");
+    for (int i = 0; i < 24; ++i) {
+        switch (random.bounded(3)) {
+        case 0: path += char(random.bounded(0x80, 0xC0)); break;
+        case 1: path += char(random.bounded(0xF8, 0x100)); break;
+        default: path += char(random.bounded(int('a'), int('z') + 1));
+        }
+    }
+    return path + ".wav";
+}
+
 }  // namespace
 
 namespace memorycontents {
@@ -132,6 +264,7 @@ char *toString(const Playlist &list)
 }  // namespace memorycontents
 
 Q_DECLARE_METATYPE(Spoil)
+Q_DECLARE_METATYPE(Fault)
 
 class TestSettingsFaults : public QObject
 {
@@ -144,6 +277,8 @@ private Q_SLOTS:
     void numbersThatAreNot();
     void textsInEveryScript_data();
     void textsInEveryScript();
+    void saveUnderFault_data();
+    void saveUnderFault();
     void twoPlayersSaveAtOnce();
     void killedDuringSaveLeavesOldOrNew();
 };
@@ -187,8 +322,9 @@ void TestSettingsFaults::loadAfterFault_data()
 }
 
 // The load step after the fault, then the window's own writes: a second
-// window in the same run sees all of them, and so does the next run when
-// the folder can be written.
+// window in the same run, and the next run, find all of them where the
+// folder can be written, and else what was stored before; the user is told
+// that the memory could not be saved.
 void TestSettingsFaults::loadAfterFault()
 {
     QFETCH(Spoil, spoil);
@@ -224,18 +360,27 @@ void TestSettingsFaults::loadAfterFault()
     f.MNUSAVE_Click(2);
     f.MNUUP_Click(2);
 
-    // Another window of this run loads all of it.
+    QCOMPARE(first.prompts.asked.last(),
+             keptOnDisk ? QStringLiteral("input|グループ名を入れてください。")
+                        : QStringLiteral("ZORVIPlayer|メモリー２を保存できませんでした。"));
+
     Window second(store);
     FRMZORVI &g = *second.frm;
     g.Form_Load(QString());
-    QVERIFY(g.MNUSMALL->isChecked());
-    QCOMPARE(g.ANIME, 0);
-    QVERIFY(g.MNUUP[1]->isChecked());
-    QCOMPARE(playlistOf(g), saved);
-    QCOMPARE(g.LIKEIT[1]->text(), saved.group);
+    if (keptOnDisk) {
+        QVERIFY(g.MNUSMALL->isChecked());
+        QCOMPARE(g.ANIME, 0);
+        QVERIFY(g.MNUUP[1]->isChecked());
+        QCOMPARE(playlistOf(g), saved);
+        QCOMPARE(g.LIKEIT[1]->text(), saved.group);
+    } else {
+        QVERIFY(g.action(loadedSize)->isChecked());
+        QCOMPARE(g.ANIME, 1);
+        QVERIFY(g.MNUSTNO->isChecked());
+        QCOMPARE(g.module1.count(), 0);
+        QCOMPARE(g.LIKEIT[1]->text(), QStringLiteral("お気に入り２"));
+    }
 
-    // The next run finds all of it, or, where nothing can be written, what
-    // was there before.
     const std::optional<NextRun> next = nextRun(folder);
     QVERIFY(next);
     QCOMPARE(next->size, nextRunSize);
@@ -403,6 +548,125 @@ void TestSettingsFaults::textsInEveryScript()
     caption.replace(u'&', QStringLiteral("&&"));
     QCOMPARE(f.LIKEIT[2]->text(), caption);
     QCOMPARE(f.MNUUP[2]->text(), caption);
+}
+
+void TestSettingsFaults::saveUnderFault_data()
+{
+    QTest::addColumn<QByteArray>("memory1Path");  // stored by hand, not UTF-8
+    QTest::addColumn<Fault>("fault");
+
+    const QByteArray shiftJis(
+        "/music/\x89\xb9\x8a\x79/\x83\x65\x83\x58\x83\x67.wav");  // 音楽/テスト
+    const QByteArray eucJp("/music/\xb2\xbb\xb3\xda/\xc6\xfc\xcb\xdc.mid");  // 音楽/日本
+    QTest::newRow("Shift-JIS in memory 1") << shiftJis << Fault::None;
+    QTest::newRow("EUC-JP in memory 1") << eucJp << Fault::None;
+    QTest::newRow("invalid bytes in memory 1") << invalidBytesPath() << Fault::None;
+    QTest::newRow("disk full") << shiftJis << Fault::DiskFull;
+    QTest::newRow("file size limit reached") << shiftJis << Fault::FileSizeLimit;
+    QTest::newRow("read-only mount") << shiftJis << Fault::ReadOnlyMount;
+    QTest::newRow("settings file a folder") << shiftJis << Fault::FileIsFolder;
+    QTest::newRow("lock file a folder") << shiftJis << Fault::LockIsFolder;
+    QTest::newRow("lock held by a stopped process") << shiftJis << Fault::LockHeldByStoppedProcess;
+}
+
+// Memory 2 is saved over a stored one, next to a memory 1 in bytes that are
+// not UTF-8. The save returns at once, whatever holds the lock. A save that
+// lands keeps memory 1 byte for byte; one that fails tells the user, and
+// leaves the file, the memory and its menu captions as they are stored.
+void TestSettingsFaults::saveUnderFault()
+{
+    QFETCH(QByteArray, memory1Path);
+    QFETCH(Fault, fault);
+
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("ZORVIPlayer"));
+    const QString file = folder + QStringLiteral("/regmusic.ini");
+    QVERIFY(QDir().mkpath(folder));
+    std::optional<Tmpfs> tmpfs;
+    if (fault == Fault::DiskFull || fault == Fault::ReadOnlyMount) {
+        tmpfs.emplace(folder);
+        if (!tmpfs->error().isEmpty())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs can be mounted here: ") + tmpfs->error()));
+    }
+    const QByteArray memory1 = handWrittenMemory1(memory1Path);
+    QVERIFY(writeFile(file, memory1));
+    memorycontents::Playlist stored = memorycontents::make(2, 30, QStringLiteral("stored"));
+    {
+        SettingsStore store(folder);
+        QVERIFY(memories::save(store, 2, stored.paths, stored.names, stored.group));
+    }
+
+    QProcess holder;
+    switch (fault) {
+    case Fault::None:
+    case Fault::FileSizeLimit: break;
+    case Fault::DiskFull: QVERIFY(fillToTheBrim(folder + QStringLiteral("/filler"))); break;
+    case Fault::ReadOnlyMount: QVERIFY(tmpfs->remountReadOnly()); break;
+    case Fault::FileIsFolder:
+        QVERIFY(QFile::remove(file) && QDir().mkdir(file));
+        stored = memorycontents::Playlist();
+        break;
+    case Fault::LockIsFolder: QVERIFY(QDir().mkdir(file + QStringLiteral(".lock"))); break;
+    case Fault::LockHeldByStoppedProcess:
+        holder.start(QStringLiteral(ZORVI_MEMORY_SAVER), {QStringLiteral("hold"), folder});
+        QVERIFY(holder.waitForReadyRead(kProcessPatienceMs));
+        QCOMPARE(holder.readAll(), QByteArray("locked\n"));
+        QCOMPARE(::kill(pid_t(holder.processId()), SIGSTOP), 0);
+        QTRY_COMPARE(processState(holder.processId()), 'T');
+        break;
+    }
+    const QString storedCaption
+        = stored.group.isEmpty() ? QStringLiteral("お気に入り２") : stored.group;
+    const bool lands = fault == Fault::None;
+
+    SettingsStore store(folder);
+    Window w(store);
+    FRMZORVI &f = *w.frm;
+    f.Form_Load(QString());
+    QCOMPARE(f.LIKEIT[1]->text(), storedCaption);
+    const QByteArray before = onDisk(file);
+    const memorycontents::Playlist saved = memorycontents::make(2, 5, QStringLiteral("new"));
+    for (int i = 0; i < saved.paths.size(); ++i)
+        f.module1.appendEntry(saved.paths[i], saved.names[i]);
+    w.prompts.typed << saved.group;
+    {
+        std::optional<FileSizeLimit> limit;
+        if (fault == Fault::FileSizeLimit)
+            limit.emplace(512);
+        const QDeadlineTimer bound(kSaveBoundMs);
+        f.MNUSAVE_Click(2);
+        QVERIFY2(!bound.hasExpired(), "the save kept the window waiting");
+    }
+
+    const QString failure = QStringLiteral("ZORVIPlayer|メモリー２を保存できませんでした。");
+    if (lands) {
+        QVERIFY(!w.prompts.asked.contains(failure));
+    } else {
+        QCOMPARE(w.prompts.asked.last(), failure);
+        QCOMPARE(w.prompts.styles.last(), Prompts::Style::Ok);
+    }
+    const QString caption = lands ? saved.group : storedCaption;
+    QCOMPARE(f.LIKEIT[1]->text(), caption);
+    QCOMPARE(f.MNUUP[1]->text(), caption);
+    if (lands)
+        QVERIFY(onDisk(file).startsWith(memory1));
+    else
+        QCOMPARE(onDisk(file), before);
+    // This run and the next find what is stored; memory 1 still names its
+    // file.
+    f.LIKEIT_Click(2);
+    QCOMPARE(playlistOf(f), lands ? saved : stored);
+    const std::optional<NextRun> next = nextRun(folder);
+    QVERIFY(next);
+    QCOMPARE(next->memories[1], lands ? saved : stored);
+    if (fault != Fault::FileIsFolder) {
+        const QByteArray name = memory1Path.mid(memory1Path.lastIndexOf('/') + 1);
+        QCOMPARE(pathcodec::encode(next->memories[0].paths.value(0)), memory1Path);
+        QCOMPARE(pathcodec::encode(next->memories[0].names.value(0)), name);
+        QCOMPARE(pathcodec::encode(next->memories[0].group), name);
+    }
+    holder.kill();
+    holder.waitForFinished();
 }
 
 // Two players save different memories over and over at the same time; the

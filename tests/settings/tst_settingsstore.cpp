@@ -5,8 +5,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+QByteArray contents(const QString &fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &fileName, const QByteArray &bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
 
 // The settings store on a temporary config folder, and the playlist memories
 // kept in it.
@@ -17,12 +35,16 @@ private Q_SLOTS:
     void defaults();
     void roundTrip_data();
     void roundTrip();
+    void readsFilesOfEarlierVersions_data();
+    void readsFilesOfEarlierVersions();
+    void handWrittenFile_data();
+    void handWrittenFile();
     void namesIgnoreCase();
     void survivesNewStore();
     void defaultFolderFollowsXdg();
     void garbageFileGivesDefaults();
-    void unwritableFolderKeepsRunning();
-    void settingsFileIsADirectory();
+    void unusableStore_data();
+    void unusableStore();
     void memorySaveAndLoad();
     void memoryShorterSaveEmptiesTheRest();
     void memoryKeepsAtMost101();
@@ -56,6 +78,7 @@ void TestSettingsStore::roundTrip_data()
     QTest::newRow("surrounding spaces") << QString("  padded  ");
     QTest::newRow("newline") << QString("line1\nline2");
     QTest::newRow("emoji and combining") << QString::fromUtf8("🎵 e\u0301 한국어");
+    QTest::newRow("byte order mark first") << QChar(0xFEFF) + QString("/m/a.wav");
     // File names that are not UTF-8 are stored in their escaped form.
     QTest::newRow("Shift-JIS path") << pathcodec::decode("/m/\x89\xb9\x8a\x79.wav");
     QTest::newRow("invalid bytes and newline") << pathcodec::decode("/m/\x80\n\xff.mid");
@@ -72,12 +95,89 @@ void TestSettingsStore::roundTrip()
     }
     SettingsStore reopened(dir.path());
     QCOMPARE(reopened.read(u"REGMUSIC", u"FILE1", u"0", QString("default")), text);
-    // QSettings keeps what a process wrote in memory; a copy of the file
-    // under another name is read from the disk.
+    // A store on a copy of the file reads nothing but the disk.
     QTemporaryDir copy;
     QVERIFY(QFile::copy(dir.filePath("regmusic.ini"), copy.filePath("regmusic.ini")));
     QCOMPARE(SettingsStore(copy.path()).read(u"REGMUSIC", u"FILE1", u"0", QString("default")),
              text);
+    // Earlier versions, which read the file through QSettings, read the same;
+    // QSettings drops a byte order mark at the start.
+    if (!text.startsWith(QChar(0xfeff))) {
+        const QSettings earlier(copy.filePath("regmusic.ini"), QSettings::IniFormat);
+        QCOMPARE(earlier.value("file1/0").toString(), text);
+    }
+}
+
+void TestSettingsStore::readsFilesOfEarlierVersions_data()
+{
+    roundTrip_data();
+}
+
+// Earlier versions kept the store through QSettings: lower-case names, its
+// quotes and escapes, and a text starting with a byte order mark as its
+// UTF-8 bytes, which QSettings keeps as they are.
+void TestSettingsStore::readsFilesOfEarlierVersions()
+{
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    {
+        QSettings earlier(dir.filePath("regmusic.ini"), QSettings::IniFormat);
+        earlier.setValue("file1/0",
+                         text.startsWith(QChar(0xfeff)) ? QVariant(text.toUtf8()) : QVariant(text));
+        earlier.setValue("file1/1", "next");
+    }
+    SettingsStore store(dir.path());
+    QCOMPARE(store.read(u"REGMUSIC", u"FILE1", u"0", QString("default")), text);
+    QCOMPARE(store.read(u"REGMUSIC", u"FILE1", u"1"), QString("next"));
+}
+
+void TestSettingsStore::handWrittenFile_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("size");  // what reading SIZE gives; "absent" for none
+    QTest::addColumn<QByteArray>("written");  // the file once SIZE is set to SMALL
+
+    QTest::newRow("plain") << QByteArray("[set]\nsize=BIG\nanime=1\n") << "BIG"
+                           << QByteArray("[set]\nsize=SMALL\nanime=1\n");
+    QTest::newRow("CRLF line breaks") << QByteArray("[set]\r\nsize=BIG\r\nanime=1\r\n") << "BIG"
+                                      << QByteArray("[set]\r\nsize=SMALL\r\nanime=1\r\n");
+    QTest::newRow("comments, blanks and a line that is no value")
+        << QByteArray("; mine\n[set]\n  size = BIG ; big\nnot a value\n") << "BIG"
+        << QByteArray("; mine\n[set]\nsize=SMALL\nnot a value\n");
+    QTest::newRow("names in another case")
+        << QByteArray("[SET]\nSIZE=BIG\n") << "BIG" << QByteArray("[SET]\nsize=SMALL\n");
+    QTest::newRow("a section twice: the later counts")
+        << QByteArray("[set]\nsize=BIG\n[set]\nsize=NOMAL\n") << "NOMAL"
+        << QByteArray("[set]\nsize=BIG\n[set]\nsize=SMALL\n");
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[set]\nsize=BIG\n") << "BIG"
+                                     << QByteArray("\xEF\xBB\xBF[set]\nsize=SMALL\n");
+    QTest::newRow("quotes and escapes")
+        << QByteArray("[set]\nsize=\"B\\x49G\" \n") << "BIG" << QByteArray("[set]\nsize=SMALL\n");
+    QTest::newRow("no value of QSettings")
+        << QByteArray("[set]\nsize=@Invalid()\n") << "absent" << QByteArray("[set]\nsize=SMALL\n");
+    QTest::newRow("new key after the section's values")
+        << QByteArray("[set]\nanime=0\n\n[start]\nnum=2\n") << "absent"
+        << QByteArray("[set]\nanime=0\nsize=SMALL\n\n[start]\nnum=2\n");
+    QTest::newRow("new section, no final line break")
+        << QByteArray("[start]\nnum=2") << "absent"
+        << QByteArray("[start]\nnum=2\n\n[set]\nsize=SMALL\n");
+    QTest::newRow("a line without value where the key would be")
+        << QByteArray("[set]\nsize\n") << "absent" << QByteArray("[set]\nsize=SMALL\nsize\n");
+}
+
+// A file written by hand or by another tool: read as QSettings reads it,
+// and a write changes the line of its key and nothing else.
+void TestSettingsStore::handWrittenFile()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, size);
+    QFETCH(QByteArray, written);
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("regzorvi.ini"), file));
+    SettingsStore store(dir.path());
+    QCOMPARE(store.read(u"REGZORVI", u"SET", u"SIZE", QString("absent")), size);
+    QVERIFY(store.write(u"REGZORVI", u"SET", u"SIZE", "SMALL"));
+    QCOMPARE(contents(dir.filePath("regzorvi.ini")), written);
 }
 
 void TestSettingsStore::namesIgnoreCase()
@@ -109,42 +209,53 @@ void TestSettingsStore::defaultFolderFollowsXdg()
     qputenv("XDG_CONFIG_HOME", old);
 }
 
+// The values that can be read are used, and the lines that cannot are
+// kept in the file; the report says so.
 void TestSettingsStore::garbageFileGivesDefaults()
 {
     QTemporaryDir dir;
-    QFile file(dir.path() + "/regzorvi.ini");
-    QVERIFY(file.open(QIODevice::WriteOnly));
     static const char garbage[] = "\x00\xff\xfe[[[=\n\x01\x02garbage=\x80\x81\n[SET\nSIZE";
-    file.write(garbage, sizeof(garbage) - 1);
-    file.close();
+    QVERIFY(writeFile(dir.filePath("regzorvi.ini"), QByteArray(garbage, sizeof(garbage) - 1)));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("regzorvi.ini has lines that cannot be read; they are "
+                                            "left out and kept in the file as they are, the "
+                                            "other values are used$"));
     SettingsStore store(dir.path());
     QCOMPARE(store.read(u"REGZORVI", u"SET", u"SIZE", QString("BIG")), QString("BIG"));
-    store.write(u"REGZORVI", u"SET", u"SIZE", "NOMAL");
-    QCOMPARE(SettingsStore(dir.path()).read(u"REGZORVI", u"SET", u"SIZE"), QString("NOMAL"));
+    QVERIFY(store.write(u"REGZORVI", u"SET", u"SIZE", "NOMAL"));
+    static const char written[]
+        = "\x00\xff\xfe[[[=\n\x01\x02garbage=\x80\x81\n[SET\nsize=NOMAL\nSIZE";
+    QCOMPARE(contents(dir.filePath("regzorvi.ini")), QByteArray(written, sizeof(written) - 1));
 }
 
-void TestSettingsStore::unwritableFolderKeepsRunning()
+void TestSettingsStore::unusableStore_data()
 {
+    QTest::addColumn<QString>("folder");  // under a fresh temporary folder
+    QTest::addColumn<QString>("folderToMake");
+    QTest::addColumn<QString>("fileToMake");
     // A config folder that cannot be made, even by root: its parent is a file.
-    QTemporaryDir dir;
-    QFile blocker(dir.path() + "/blocker");
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    SettingsStore store(blocker.fileName() + "/ZORVIPlayer");
-    QCOMPARE(store.read(u"REGZORVI", u"SET", u"SIZE", QString("BIG")), QString("BIG"));
-    store.write(u"REGZORVI", u"SET", u"SIZE", "SMALL");
-    // The value is kept for the rest of the run.
-    QCOMPARE(store.read(u"REGZORVI", u"SET", u"SIZE"), QString("SMALL"));
+    QTest::newRow("a file where the folder should be") << "blocker/ZORVIPlayer"
+                                                       << ""
+                                                       << "blocker";
+    QTest::newRow("the settings file a folder") << ""
+                                                << "regzorvi.ini"
+                                                << "";
 }
 
-void TestSettingsStore::settingsFileIsADirectory()
+// Reads give their defaults, and a write fails, says so, and leaves the
+// store as it is on disk.
+void TestSettingsStore::unusableStore()
 {
+    QFETCH(QString, folder);
+    QFETCH(QString, folderToMake);
+    QFETCH(QString, fileToMake);
     QTemporaryDir dir;
-    QVERIFY(QDir(dir.path()).mkdir("regzorvi.ini"));
-    SettingsStore store(dir.path());
+    QVERIFY(folderToMake.isEmpty() || QDir(dir.path()).mkdir(folderToMake));
+    QVERIFY(fileToMake.isEmpty() || writeFile(dir.filePath(fileToMake), "x"));
+    SettingsStore store(dir.filePath(folder));
     QCOMPARE(store.read(u"REGZORVI", u"SET", u"SIZE", QString("BIG")), QString("BIG"));
-    store.write(u"REGZORVI", u"SET", u"SIZE", "SMALL");
-    QCOMPARE(store.read(u"REGZORVI", u"SET", u"SIZE"), QString("SMALL"));
+    QVERIFY(!store.write(u"REGZORVI", u"SET", u"SIZE", "SMALL"));
+    QCOMPARE(store.read(u"REGZORVI", u"SET", u"SIZE", QString("BIG")), QString("BIG"));
 }
 
 void TestSettingsStore::memorySaveAndLoad()

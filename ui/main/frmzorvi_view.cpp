@@ -232,7 +232,12 @@ void FRMZORVI::MNUSAVE_Click(int n)
         paths << module1.path(k);
         names << module1.name(k);
     }
-    memories::save(m_store, n, paths, names, groupName);
+    if (!memories::save(m_store, n, paths, names, groupName)) {
+        // The memory stays as it is stored, and so do its menu captions.
+        m_prompts.messageBox(MNUSAVE[n - 1]->text() + QStringLiteral("を保存できませんでした。"),
+                             Prompts::Style::Ok, QStringLiteral("ZORVIPlayer"));
+        return;
+    }
     setMemoryCaptions(n, groupName.isEmpty() ? layout::defaultMemoryName(n) : groupName);
 }
 
