@@ -72,7 +72,8 @@ public:
     // A routine asked for with a tag that is already waiting is not queued
     // again (a timer's ticks during one wait run once).
     void whenIdle(std::function<void()> routine, const void *tag = nullptr);
-    bool runningCommand() const { return m_commandDepth > 0; }
+    // A command runs, or routines wait for their turn.
+    bool busy() const { return m_commandDepth > 0 || !m_queuedRoutines.empty(); }
 
     // The control's size in twips.
     int widthTwips() const;
