@@ -69,6 +69,7 @@ private Q_SLOTS:
     void windowAnswers();
     void nextTenTimesLeavesFewThreads();
     void quitEndsTheProgramAtOnce();
+    void waveHeaderClaimingFourGigabytes();
 
 private:
     bool mount(StuckShare &share);
@@ -261,6 +262,31 @@ void TestDeadShare::quitEndsTheProgramAtOnce()
     QVERIFY(player.waitForFinished(kPatienceMs));
     QVERIFY2(quitting.elapsed() < 1000,
              qPrintable(QStringLiteral("quitting took %1 ms").arg(quitting.elapsed())));
+}
+
+// A WAV file whose header claims 4 GB of samples, the rest of it a hole:
+// the reader walks zeros for seconds. The window answers meanwhile, and the
+// open ends one way or the other. Last: the walk may outlast the test.
+void TestDeadShare::waveHeaderClaimingFourGigabytes()
+{
+    const quint32 dataBytes = 0xffffff00;
+    QByteArray header = testmedia::wavBytes(0).left(44);
+    header.replace(4, 4, testmedia::littleEndian(dataBytes + 36, 4));
+    header.replace(40, 4, testmedia::littleEndian(dataBytes, 4));
+    QFile huge(m_local.filePath(QStringLiteral("huge.wav")));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.write(header) == header.size());
+    QVERIFY(huge.resize(qint64(dataBytes) + header.size()));
+    huge.close();
+
+    RealWindow window;
+    window.setPlaylist({huge.fileName()});
+    Heartbeat beat;
+    beat.start();
+    window.frm->CMDNUM_Click(0);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.frm->MCIZORVI->busy(), kPatienceMs);
+    const qint64 longestGap = beat.stop();
+    QVERIFY2(longestGap < longestGapAllowedMs(),
+             qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longestGap)));
 }
 
 QTEST_MAIN(TestDeadShare)
