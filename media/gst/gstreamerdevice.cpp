@@ -41,6 +41,8 @@ constexpr std::chrono::milliseconds kOpenPatienceMargin(250);
 // How many media that stopped answering may still hold a thread each before
 // no further "OPEN" is tried.
 constexpr int kMostLeftBehind = 4;
+// A medium still coming down after this long waits on a file that does not answer.
+constexpr std::chrono::milliseconds kStuckAfter(1000);
 constexpr qint64 kMaxMidiBytes = 16 * 1024 * 1024;
 constexpr qint64 kWaveHeaderBytes = 64 * 1024;  // where a WAV file's chunks before its samples end
 // How much later than the shared output could take it a medium's first
@@ -263,9 +265,9 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
     if (!startGstreamer() || !haveElements(elementsFor(*kind)))
         return ErrMissingElement;
     const QString name = *kind == Kind::CdAudio ? m_options.cdDevice : fileName;
-    if (Strand::leftBehind() >= kMostLeftBehind) {
+    if (const int stuck = Strand::stuckFor(kStuckAfter); stuck >= kMostLeftBehind) {
         qCWarning(zorviLog, "not opening %s: %d earlier files still do not answer",
-                  qUtf8Printable(name), Strand::leftBehind());
+                  qUtf8Printable(name), stuck);
         return ErrOpenTimeout;
     }
     if (!m_output)

@@ -3,21 +3,26 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace mci::gst {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // The strands let go whose threads still run.
 struct LeftBehind
 {
     std::mutex mutex;
     std::condition_variable ended;
-    int count = 0;
+    std::set<const void *> strands;  // their states
 };
 
 LeftBehind &leftBehindStrands()
@@ -36,6 +41,8 @@ struct Strand::State
     int unfinished = 0;  // posted and not yet run to the end
     bool letGo = false;
     QEventLoop *waiter = nullptr;  // the loop of a waitIdle() in progress
+    // When the job in progress started; zero between jobs.
+    std::atomic<Clock::rep> busySince {0};
 };
 
 Strand::Strand() : m_state(std::make_shared<State>())
@@ -49,7 +56,7 @@ Strand::~Strand()
 {
     {
         std::lock_guard lock(leftBehindStrands().mutex);
-        ++leftBehindStrands().count;
+        leftBehindStrands().strands.insert(m_state.get());
     }
     {
         std::lock_guard lock(m_state->mutex);
@@ -68,8 +75,10 @@ void Strand::run(const std::shared_ptr<State> &state)
         std::function<void()> job = std::move(state->jobs.front());
         state->jobs.pop_front();
         lock.unlock();
+        state->busySince = Clock::now().time_since_epoch().count();
         job();
         job = nullptr;  // what the job held goes on this thread too
+        state->busySince = 0;
         lock.lock();
         if (--state->unfinished == 0 && state->waiter)
             QMetaObject::invokeMethod(state->waiter, &QEventLoop::quit, Qt::QueuedConnection);
@@ -77,7 +86,7 @@ void Strand::run(const std::shared_ptr<State> &state)
     lock.unlock();
     LeftBehind &strands = leftBehindStrands();
     std::lock_guard ended(strands.mutex);
-    --strands.count;
+    strands.strands.erase(state.get());
     strands.ended.notify_all();
 }
 
@@ -118,14 +127,26 @@ bool Strand::waitIdle(Deadline deadline)
 int Strand::leftBehind()
 {
     std::lock_guard lock(leftBehindStrands().mutex);
-    return leftBehindStrands().count;
+    return int(leftBehindStrands().strands.size());
+}
+
+int Strand::stuckFor(std::chrono::milliseconds patience)
+{
+    const Clock::rep before = (Clock::now() - patience).time_since_epoch().count();
+    LeftBehind &left = leftBehindStrands();
+    std::lock_guard lock(left.mutex);
+    return int(
+        std::count_if(left.strands.begin(), left.strands.end(), [before](const void *strand) {
+            const Clock::rep since = static_cast<const State *>(strand)->busySince;
+            return since != 0 && since < before;
+        }));
 }
 
 bool Strand::waitLeftBehind(std::chrono::milliseconds patience)
 {
     LeftBehind &strands = leftBehindStrands();
     std::unique_lock lock(strands.mutex);
-    return strands.ended.wait_for(lock, patience, [&] { return strands.count == 0; });
+    return strands.ended.wait_for(lock, patience, [&] { return strands.strands.empty(); });
 }
 
 }  // namespace mci::gst

@@ -36,6 +36,10 @@ public:
 
     // Strands let go whose threads have not ended yet.
     static int leftBehind();
+    // Those of them whose job has run longer than `patience`: threads that
+    // wait on something that does not answer. A strand that brings down a
+    // medium that answers ends within moments and is not counted.
+    static int stuckFor(std::chrono::milliseconds patience);
     // Waits up to `patience` for every strand let go to end; true if they have.
     static bool waitLeftBehind(std::chrono::milliseconds patience);
 
