@@ -14,7 +14,8 @@
 #   ./test.sh --tsan [CTEST ARGS...]      built with ThreadSanitizer, in
 #       build-tsan/: only the tests of the media device's threads (label
 #       "threads": the device, its MIDI source, the sound heard through a
-#       private PulseAudio) are built and run. Every data race stops the
+#       private PulseAudio, entries on a share that stops answering) are
+#       built and run. Every data race stops the
 #       program with exit code 66. Only our own code is checked: the
 #       libraries' own accesses are left out (see TSAN_OPTIONS below), and
 #       tests/sanitizers/tsan.supp lists any race inside them that is still
@@ -49,7 +50,7 @@ elif [[ "${1:-}" == --tsan ]]; then
     shift
     build_dir="$ZORVI_ROOT/build-tsan"
     cmake_options+=(-DZORVI_TSAN=ON --targets tst_gstdevice tst_heardsound tst_midisource tst_soundoutput
-        tst_serverlost)
+        tst_serverlost tst_deadshare)
     ctest_options+=(-L threads)
     # Only our own code is built with ThreadSanitizer. What the libraries do
     # through the C library (allocating, freeing, copying) is not checked

@@ -12,6 +12,12 @@
 // Contract, shared by both implementations:
 // - Commands run on the user-interface thread and return an error number
 //   (media/mcierrors.h), 0 for success. A failing command never throws.
+// - No command blocks the user-interface thread on a file, a drive or a
+//   pipeline. One that must wait for them ("OPEN", or a "PLAY" after a
+//   "STOP" whose rewind is still under way) runs the event loop meanwhile,
+//   holding back the user's input; the control keeps the program's own
+//   routines waiting until it returns (MMControl::whenIdle). "STOP",
+//   "CLOSE" and "PAUSE" never wait.
 // - "STOP" and "CLOSE" on a device that is not open succeed and do nothing.
 // - Times are milliseconds. For CD audio, position and track positions share
 //   one scale: milliseconds from the start of the disc.
