@@ -91,6 +91,25 @@ ElementPtr serverSink()
     return nullptr;
 }
 
+// A pipeline going down to NULL takes its sink down before its source, and
+// the source's streaming thread may still push meanwhile: its events ask
+// the sink for its caps. pulsesink answers that through the one connection
+// loop all its elements share, which is gone once the last of them is
+// down, and aborts the process. So the sink is flushed first (the streaming
+// thread stops pushing and returns from any wait in the sink), the source
+// stops, and only then does the rest come down.
+void bringDown(PipelinePtr pipeline)
+{
+    GstBin *bin = GST_BIN(pipeline.get());
+    if (ElementPtr sink {gst_bin_get_by_name(bin, "audiosink")}) {
+        if (PadPtr pad {gst_element_get_static_pad(sink.get(), "sink")})
+            gst_pad_send_event(pad.get(), gst_event_new_flush_start());
+    }
+    if (ElementPtr source {gst_bin_get_by_name(bin, "source")})
+        gst_element_set_state(source.get(), GST_STATE_NULL);
+    pipeline.reset();
+}
+
 bool reaches(GstElement *element, GstState state)
 {
     return gst_element_set_state(element, state) != GST_STATE_CHANGE_FAILURE
@@ -153,9 +172,9 @@ SoundOutput::~SoundOutput()
         m_keeper.join();
     if (!m_pipeline)
         return;
-    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
     BusPtr bus(gst_element_get_bus(m_pipeline.get()));
     gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    bringDown(std::move(m_pipeline));
 }
 
 bool SoundOutput::start(ElementPtr sink)
@@ -271,7 +290,7 @@ void SoundOutput::leaveServer(const char *why)
     PipelinePtr left = std::move(m_pipeline);
     BusPtr bus(gst_element_get_bus(left.get()));
     gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-    std::thread([left = std::move(left)]() mutable { left.reset(); }).detach();
+    std::thread([left = std::move(left)]() mutable { bringDown(std::move(left)); }).detach();
     adopt(std::move(silent));
     if (!m_standby && !play())
         qCWarning(zorviLog, "the silent sound output does not play either");
