@@ -131,11 +131,7 @@ struct GstDevice::Opening
 struct GstDevice::Medium
 {
     Kind kind = Kind::WaveAudio;
-    QString name;  // the file, or the CD device, for messages
-    qint32 lengthMs = 0;
-    CdToc toc;
     int cdTrack = 0;  // the track the CD pipeline is on
-    bool hasVideo = false;
 
     int mode = ModeStopped;
     bool playActive = false;  // a play() whose end or failure is still to be reported
@@ -161,6 +157,12 @@ struct GstDevice::Medium
         strand.post([stream = std::move(stream)]() mutable { stream.reset(); });
     }
 
+    // What the open found out, which nothing changes afterwards.
+    const QString &name() const { return stream->name; }
+    qint32 lengthMs() const { return stream->lengthMs; }
+    const CdToc &toc() const { return stream->toc; }
+    bool hasVideo() const { return stream->clipSize.isValid(); }
+
     GstElement *pipeline() const { return stream->pipeline.get(); }
     GstBus *bus() const { return stream->bus.get(); }
     SoundFeed &feed() const { return *stream->feed; }
@@ -169,8 +171,11 @@ struct GstDevice::Medium
     // sound, the shared output has played the last of it.
     bool playedOut() const { return streamEnded && (heardEnd || !feed().hasSound()); }
 
-    qint32 startMs() const { return kind == Kind::CdAudio ? toc.trackStartMs(cdTrack) : 0; }
-    qint32 spanMs() const { return kind == Kind::CdAudio ? toc.trackLengthMs(cdTrack) : lengthMs; }
+    qint32 startMs() const { return kind == Kind::CdAudio ? toc().trackStartMs(cdTrack) : 0; }
+    qint32 spanMs() const
+    {
+        return kind == Kind::CdAudio ? toc().trackLengthMs(cdTrack) : lengthMs();
+    }
 };
 
 GstDevice::Options GstDevice::Options::fromEnvironment()
@@ -298,17 +303,13 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
     return NoError;
 }
 
-// What the open found out becomes the device's medium.
+// The opened medium becomes the device's: on the track the open chose, its
+// window sized to the clip.
 void GstDevice::adopt(std::unique_ptr<Medium> medium)
 {
-    const Stream &stream = *medium->stream;
-    medium->name = stream.name;
-    medium->lengthMs = stream.lengthMs;
-    medium->toc = stream.toc;
-    medium->cdTrack = stream.cdTrack;
-    medium->hasVideo = stream.clipSize.isValid();
+    medium->cdTrack = medium->stream->cdTrack;
     if (medium->window)
-        medium->window->setClipSize(stream.clipSize);
+        medium->window->setClipSize(medium->stream->clipSize);
     m_medium = std::move(medium);
     watchBus();
 }
@@ -397,7 +398,7 @@ int GstDevice::prepareMidi(const Opening &opening, Stream &stream)
 
 int GstDevice::trackToPlay() const
 {
-    return m_chosenTrack.value_or(m_medium->toc.firstAudioTrack());
+    return m_chosenTrack.value_or(m_medium->toc().firstAudioTrack());
 }
 
 int GstDevice::prepareCd(const Opening &opening, Stream &stream)
@@ -639,7 +640,7 @@ void GstDevice::noteStreamError(GstMessage *message)
 {
     Medium &medium = *m_medium;
     if (!medium.broken)
-        qCWarning(zorviLog, "playing %s failed: %s", qUtf8Printable(medium.name),
+        qCWarning(zorviLog, "playing %s failed: %s", qUtf8Printable(medium.name()),
                   qUtf8Printable(errorText(message)));
     medium.broken = true;
     medium.feed().interrupt();
@@ -710,7 +711,7 @@ int GstDevice::play()
         medium.mode = ModeStopped;
         return ErrStream;
     }
-    if (medium.hasVideo)
+    if (medium.hasVideo())
         medium.window->show();
     return NoError;
 }
@@ -731,7 +732,7 @@ int GstDevice::pause()
     if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         // A pipeline that cannot pause is broken: the play is over, as
         // after a stream error, rather than "playing" with nothing heard.
-        qCWarning(zorviLog, "pausing %s failed", qUtf8Printable(medium.name));
+        qCWarning(zorviLog, "pausing %s failed", qUtf8Printable(medium.name()));
         medium.broken = true;
         medium.feed().interrupt();
         medium.playActive = false;
@@ -822,7 +823,7 @@ bool GstDevice::awaitRewind()
 {
     Medium &medium = *m_medium;
     if (medium.rewinding && !medium.strand.waitIdle(steady_clock::now() + kOpenPatience)) {
-        qCWarning(zorviLog, "%s does not answer", qUtf8Printable(medium.name));
+        qCWarning(zorviLog, "%s does not answer", qUtf8Printable(medium.name()));
         return false;
     }
     return settleRewind();
@@ -832,7 +833,7 @@ bool GstDevice::awaitRewind()
 int GstDevice::goToTrack(int track)
 {
     Medium &medium = *m_medium;
-    if (!medium.toc.hasAudioTrack(track))
+    if (!medium.toc().hasAudioTrack(track))
         return ErrBadTrack;
     if (track == medium.cdTrack)
         return NoError;
@@ -854,7 +855,7 @@ int GstDevice::mode() const
 
 qint32 GstDevice::length() const
 {
-    return m_medium ? m_medium->lengthMs : 0;
+    return m_medium ? m_medium->lengthMs() : 0;
 }
 
 // While stopped the position is exactly the start, after the end exactly the
@@ -886,7 +887,7 @@ qint32 GstDevice::position() const
 int GstDevice::setTrack(qint32 track)
 {
     m_chosenTrack = track;
-    if (m_medium && m_medium->kind == Kind::CdAudio && !m_medium->toc.hasAudioTrack(track))
+    if (m_medium && m_medium->kind == Kind::CdAudio && !m_medium->toc().hasAudioTrack(track))
         return ErrBadTrack;
     return NoError;
 }
@@ -897,15 +898,15 @@ qint32 GstDevice::trackLength(qint32 track) const
     if (!m_medium)
         return 0;
     if (m_medium->kind == Kind::CdAudio)
-        return m_medium->toc.trackLengthMs(track);
-    return track == 1 ? m_medium->lengthMs : 0;
+        return m_medium->toc().trackLengthMs(track);
+    return track == 1 ? m_medium->lengthMs() : 0;
 }
 
 qint32 GstDevice::trackPosition(qint32 track) const
 {
     if (!m_medium || m_medium->kind != Kind::CdAudio)
         return 0;
-    return m_medium->toc.trackStartMs(track);
+    return m_medium->toc().trackStartMs(track);
 }
 
 }  // namespace mci
