@@ -1,6 +1,6 @@
 #include "settings/inifile.h"
 
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 
 #include <algorithm>
 #include <iterator>

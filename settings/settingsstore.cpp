@@ -1,6 +1,6 @@
 #include "settings/settingsstore.h"
 
-#include "engine/logging.h"
+#include "base/logging.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "startup/commandline.h"
 
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 
 #include <QStringList>
 

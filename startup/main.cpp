@@ -1,6 +1,6 @@
 // ZORVIPlayer: the splash window first, then the main window with the real
 // media device.
-#include "engine/logging.h"
+#include "base/logging.h"
 #include "media/gst/gstreamerdevice.h"
 #include "resources/version.h"
 #include "settings/layout.h"

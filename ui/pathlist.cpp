@@ -1,6 +1,6 @@
 #include "ui/pathlist.h"
 
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 
 #include <QListWidget>
 #include <QStyledItemDelegate>

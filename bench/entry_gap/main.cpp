@@ -24,7 +24,7 @@
 #include "bench/common/benchrows.h"
 #include "bench/common/benchstats.h"
 #include "media/gst/gstreamerdevice.h"
-#include "media/mmcontrol.h"
+#include "media/mcicontrol.h"
 #include "settings/settingsstore.h"
 #include "tests/support/scriptedprompts.h"
 #include "ui/main/frmzorvi.h"
@@ -236,14 +236,14 @@ struct Phase
 bool playRound(FRMZORVI &frm, Moments &moments, const QString &folder, const Phase &phase,
                int changes)
 {
-    frm.module1.clearPlaylist();
+    frm.state.clearPlaylist();
     for (int i = 1; i <= 3; ++i) {
         const QString name = QStringLiteral("entry%1").arg(i) + phase.extension;
         const QString path = QDir(folder).filePath(name);
         QFile::remove(path);
         if (!QFile::copy(phase.source, path))
             qFatal("Cannot copy %s", qPrintable(phase.source));
-        frm.module1.appendEntry(path, name);
+        frm.state.appendEntry(path, name);
     }
     frm.LBLNUM->setText(QStringLiteral("0"));
     moments.clear();

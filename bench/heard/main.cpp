@@ -30,12 +30,13 @@
 #include "bench/common/benchrows.h"
 #include "bench/common/benchstats.h"
 #include "media/gst/gstreamerdevice.h"
-#include "media/mmcontrol.h"
+#include "media/mcicontrol.h"
 #include "settings/settingsstore.h"
 #include "tests/fixtures/soundserver.h"
 #include "tests/fixtures/testmedia.h"
 #include "tests/support/scriptedprompts.h"
 #include "ui/main/frmzorvi.h"
+#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -269,9 +270,9 @@ public:
 
     void setPlaylist(const QStringList &files)
     {
-        m_frm.module1.clearPlaylist();
+        m_frm.state.clearPlaylist();
         for (const QString &file : files)
-            m_frm.module1.appendEntry(file, QFileInfo(file).fileName());
+            m_frm.state.appendEntry(file, QFileInfo(file).fileName());
     }
 
     // The memory advancing by itself through `changes` changes of entry.

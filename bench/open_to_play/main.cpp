@@ -30,7 +30,7 @@
 #include "bench/common/benchrows.h"
 #include "bench/common/benchstats.h"
 #include "media/gst/gstreamerdevice.h"
-#include "media/mmcontrol.h"
+#include "media/mcicontrol.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -125,7 +125,7 @@ constexpr double kPatienceMs = 10000;
 
 // ---- Ours: the media control on the GStreamer device -----------------------
 
-std::optional<Sample> openOurs(MMControl &control, Arrival &audio, Arrival &video, bool withVideo)
+std::optional<Sample> openOurs(MciControl &control, Arrival &audio, Arrival &video, bool withVideo)
 {
     audio.reset();
     video.reset();
@@ -154,7 +154,7 @@ Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int ru
     probed.probe.firstAudioBuffer = [&audio] { audio.mark(); };
     probed.probe.firstVideoFrame = [&video] { video.mark(); };
     auto device = std::make_unique<mci::GstDevice>(probed);
-    MMControl control(std::move(device));
+    MciControl control(std::move(device));
     control.setDeviceType(c.deviceType);
     control.setFileName(c.path);
     if (c.track)

@@ -6,11 +6,12 @@
 //
 //   zorvi-paused-player FILE
 #include "media/gst/gstreamerdevice.h"
-#include "media/mmcontrol.h"
+#include "media/mcicontrol.h"
 #include "settings/settingsstore.h"
 #include "ui/classic/fonts.h"
 #include "ui/main/frmzorvi.h"
 #include "ui/main/prompts.h"
+#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -42,7 +43,7 @@ int main(int argc, char **argv)
     QTimer::singleShot(1000, &window, [&window] {
         if (auto *pause = window.MCIZORVI->findChild<QToolButton *>(QStringLiteral("PauseButton")))
             pause->click();
-        std::fprintf(stderr, "zorvi-paused ready mode=%d\n", window.MCIZORVI->mode());
+        std::fprintf(stderr, "zorvi-paused ready mode=%d\n", window.mci().mode());
     });
     return app.exec();
 }

@@ -1,6 +1,6 @@
 #include "media/gst/cdtoc.h"
 
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 
 #include <cdio/cdio.h>
 #include <cdio/logging.h>

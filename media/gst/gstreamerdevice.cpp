@@ -1,8 +1,8 @@
 #include "media/gst/gstreamerdevice.h"
 
-#include "engine/localfiles.h"
-#include "engine/logging.h"
-#include "engine/pathcodec.h"
+#include "base/localfiles.h"
+#include "base/logging.h"
+#include "base/pathcodec.h"
 #include "media/gst/cdtoc.h"
 #include "media/gst/gstreamerstart.h"
 #include "media/gst/handles.h"

@@ -1,6 +1,6 @@
 #include "media/gst/gstreamerstart.h"
 
-#include "engine/logging.h"
+#include "base/logging.h"
 #include "media/gst/handles.h"
 
 #include <QCoreApplication>

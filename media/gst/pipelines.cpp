@@ -1,6 +1,6 @@
 #include "media/gst/pipelines.h"
 
-#include "engine/logging.h"
+#include "base/logging.h"
 #include "media/gst/soundoutput.h"
 #include "media/gst/videowindow.h"
 

@@ -1,6 +1,6 @@
 #include "media/gst/soundoutput.h"
 
-#include "engine/logging.h"
+#include "base/logging.h"
 
 #include <QtGlobal>
 

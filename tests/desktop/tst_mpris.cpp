@@ -1,6 +1,6 @@
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 #include "media/gst/gstreamerdevice.h"
-#include "media/mmcontrol.h"
+#include "media/mcicontrol.h"
 #include "settings/settingsstore.h"
 #include "startup/oneplayer.h"
 #include "tests/fixtures/testmedia.h"
@@ -8,6 +8,7 @@
 #include "tests/support/privatebus.h"
 #include "tests/support/scriptedprompts.h"
 #include "ui/main/frmzorvi.h"
+#include "ui/mmcontrol/mmcontrol.h"
 #include "ui/mpris/mprisservice.h"
 
 #include <QApplication>
@@ -110,7 +111,7 @@ void MprisTest::init()
     m_store = std::make_unique<SettingsStore>(m_config->path());
     m_window = std::make_unique<FRMZORVI>(std::make_unique<mci::GstDevice>(), *m_store, m_prompts);
     for (const QString &file : m_files)
-        m_window->module1.appendEntry(file, QFileInfo(file).fileName());
+        m_window->state.appendEntry(file, QFileInfo(file).fileName());
     m_window->module1.MAUTOSTART();
     m_service = std::make_unique<MprisService>(m_bus.connect(QStringLiteral("player")));
     QVERIFY(m_service->claimName());
@@ -208,7 +209,7 @@ void MprisTest::urlNamesTheFilesBytes()
     const QByteArray bytes = QFile::encodeName(folder.path()) + '/' + name;
     const QString path = pathcodec::decode(bytes);
     m_service->openCommandLine(path);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), path, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mci().fileName(), path, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLMODE->text(), QStringLiteral("PLAY"), 5000);
 
     const QString url = metadata().value(QStringLiteral("xesam:url")).toString();
@@ -216,9 +217,9 @@ void MprisTest::urlNamesTheFilesBytes()
     QVERIFY(std::filesystem::is_regular_file(pathBytesOf(url).toStdString()));
 
     m_service->openCommandLine(m_files[1]);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), m_files[1], 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mci().fileName(), m_files[1], 5000);
     QVERIFY(call(kPlayer, QStringLiteral("OpenUri"), {url}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), path, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mci().fileName(), path, 5000);
 }
 
 void MprisTest::transportCallsWorkTheWindow()
@@ -228,7 +229,7 @@ void MprisTest::transportCallsWorkTheWindow()
     QCOMPARE(player(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Paused"));
     // Pause again holds: it never resumes as the control's toggle would.
     QVERIFY(call(kPlayer, QStringLiteral("Pause")));
-    QCOMPARE(m_window->MCIZORVI->mode(), int(mci::ModePaused));
+    QCOMPARE(m_window->mci().mode(), int(mci::ModePaused));
 
     QVERIFY(call(kPlayer, QStringLiteral("Play")));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLMODE->text(), QStringLiteral("PLAY"), 5000);
@@ -239,9 +240,9 @@ void MprisTest::transportCallsWorkTheWindow()
     QVERIFY(call(kPlayer, QStringLiteral("Next")));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLNUM->text(), QStringLiteral("1"), 5000);
     QCOMPARE(m_window->LBLFILE->text(), QStringLiteral("second.wav"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), m_files[1], 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mci().fileName(), m_files[1], 5000);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLMODE->text(), QStringLiteral("PLAY"), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->DONEMODE, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->state.DONEMODE, 5000);
     QCOMPARE(metadata().value(QStringLiteral("xesam:url")).toString(), fileUri(m_files[1]));
 
     // Previous from entry 0 wraps to the last entry, as the button does.
@@ -249,7 +250,7 @@ void MprisTest::transportCallsWorkTheWindow()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLNUM->text(), QStringLiteral("0"), 5000);
     QVERIFY(call(kPlayer, QStringLiteral("Previous")));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLNUM->text(), QStringLiteral("2"), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), m_files[2], 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mci().fileName(), m_files[2], 5000);
 
     // No seeking: the calls are accepted and change nothing.
     QVERIFY(call(kPlayer, QStringLiteral("Seek"), {qlonglong(5000000)}));
@@ -257,7 +258,7 @@ void MprisTest::transportCallsWorkTheWindow()
         kPlayer, QStringLiteral("SetPosition"),
         {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/zorvi/ZORVIPlayer/entry/2"))),
          qlonglong(5000000)}));
-    QVERIFY(m_window->MCIZORVI->position() < 5000);
+    QVERIFY(m_window->mci().position() < 5000);
 }
 
 void MprisTest::playPauseTogglesAndStopStops()
@@ -270,7 +271,7 @@ void MprisTest::playPauseTogglesAndStopStops()
     // The control's stop: the entry is opened afresh and left unplayed.
     QVERIFY(call(kPlayer, QStringLiteral("Stop")));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLMODE->text(), QStringLiteral("STOP"), 5000);
-    QCOMPARE(m_window->DONEMODE, false);
+    QCOMPARE(m_window->state.DONEMODE, false);
     QCOMPARE(player(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Stopped"));
     QVERIFY(call(kPlayer, QStringLiteral("PlayPause")));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLMODE->text(), QStringLiteral("PLAY"), 5000);
@@ -285,7 +286,7 @@ void MprisTest::changesAreSignalled()
                                          }),
                              5000);
     // Pause holds only what plays: once the new entry does.
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->mode(), int(mci::ModePlaying), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mci().mode(), int(mci::ModePlaying), 5000);
     QVERIFY(call(kPlayer, QStringLiteral("Pause")));
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(m_changes.cbegin(), m_changes.cend(),
                                          [](const QVariantMap &changed) {
@@ -308,10 +309,10 @@ void MprisTest::openUriPlaysTheFileAsACommandLine()
         = testmedia::writeWav(m_media.path(), QStringLiteral("曲 #1 100%.wav"), 20000);
     QVERIFY(!odd.isEmpty());
     QVERIFY(call(kPlayer, QStringLiteral("OpenUri"), {fileUri(odd)}));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), odd, 5000);
-    QCOMPARE(m_window->module1.count(), 1);
-    QCOMPARE(m_window->module1.path(0), odd);
-    QCOMPARE(m_window->module1.name(0), QStringLiteral("ファイル指定起動"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mci().fileName(), odd, 5000);
+    QCOMPARE(m_window->state.count(), 1);
+    QCOMPARE(m_window->state.path(0), odd);
+    QCOMPARE(m_window->state.name(0), QStringLiteral("ファイル指定起動"));
     QCOMPARE(m_window->LBLNUM->text(), QStringLiteral("0"));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->LBLMODE->text(), QStringLiteral("PLAY"), 5000);
     QTRY_COMPARE_WITH_TIMEOUT(metadata().value(QStringLiteral("xesam:url")).toString(),
@@ -320,7 +321,7 @@ void MprisTest::openUriPlaysTheFileAsACommandLine()
     // Anything but a local file is not opened.
     QVERIFY(
         call(kPlayer, QStringLiteral("OpenUri"), {QStringLiteral("http://example.invalid/a.wav")}));
-    QCOMPARE(m_window->module1.path(0), odd);
+    QCOMPARE(m_window->state.path(0), odd);
 }
 
 // While a message box waits for an answer the user cannot reach the
@@ -334,12 +335,12 @@ void MprisTest::aWaitingMessageBoxHoldsTheCalls()
     QVERIFY(call(kPlayer, QStringLiteral("Next")));
     QVERIFY(call(kPlayer, QStringLiteral("OpenUri"), {fileUri(m_files[2])}));
     QCOMPARE(m_window->LBLNUM->text(), QStringLiteral("0"));
-    QCOMPARE(m_window->module1.count(), 3);
+    QCOMPARE(m_window->state.count(), 3);
 
     box.close();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->module1.count(), 1, 5000);
-    QCOMPARE(m_window->module1.path(0), m_files[2]);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->MCIZORVI->fileName(), m_files[2], 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->state.count(), 1, 5000);
+    QCOMPARE(m_window->state.path(0), m_files[2]);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->mci().fileName(), m_files[2], 5000);
 }
 
 void MprisTest::secondPlayerGetsAnInstanceName()

@@ -329,7 +329,7 @@ void TestDialogs::jump()
     QFETCH(QStringList, journal);
     TestWindow t;
     t.setPlaylist(entries);
-    t.frm->LBLNUM->setText(QStringLiteral("1"));
+    t.frm->state.setCurrentNumber(QStringLiteral("1"));
     FRMJAMP *dialog = FRMJAMP::open(*t.frm);
     const QPointer<FRMJAMP> guard(dialog);
     QVERIFY(QTest::qWaitForWindowActive(dialog));

@@ -1,5 +1,5 @@
 #include "media/gst/gstreamerdevice.h"
-#include "media/mmcontrol.h"
+#include "media/mcicontrol.h"
 #include "settings/settingsstore.h"
 #include "startup/frmstart.h"
 #include "tests/fixtures/testmedia.h"
@@ -8,6 +8,7 @@
 #include "ui/filedialog/frmfile.h"
 #include "ui/main/frmzorvi.h"
 #include "ui/main/prompts.h"
+#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,7 +148,7 @@ void TestE2ESession::session()
     saveScreenshot(*dialog, m_shots + "/filedialog.png");
     QTest::mouseClick(dialog->CMDOK, Qt::LeftButton);
     QTRY_COMPARE(frm.LSTFILE->count(), 3);
-    QTRY_COMPARE(frm.module1.LOADFLAG, quint8(0));
+    QTRY_COMPARE(frm.state.LOADFLAG, quint8(0));
 
     // The keypad plays entry 1; next and previous move on and back.
     QTRY_VERIFY(frm.CMDNUM[1]->isEnabled());

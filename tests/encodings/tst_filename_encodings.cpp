@@ -1,7 +1,7 @@
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 #include "media/gst/gstreamerdevice.h"
+#include "media/mcicontrol.h"
 #include "media/mcidevice.h"
-#include "media/mmcontrol.h"
 #include "settings/settingsstore.h"
 #include "startup/commandline.h"
 #include "tests/fixtures/testmedia.h"
@@ -10,6 +10,7 @@
 #include "ui/filedialog/filecontrols.h"
 #include "ui/filedialog/frmfile.h"
 #include "ui/main/frmzorvi.h"
+#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QAction>
 #include <QDir>
@@ -93,8 +94,8 @@ struct Player
     void reload()
     {
         frm->TIMINIT_Timer();
-        QCOMPARE(frm->module1.LOADFLAG, quint8(0));
-        QCOMPARE(frm->MCIZORVI->mode(), int(mci::ModeStopped));
+        QCOMPARE(frm->state.LOADFLAG, quint8(0));
+        QCOMPARE(frm->mci().mode(), int(mci::ModeStopped));
     }
 
     // Plays entry 0 with the number button: its first buffer reaches the
@@ -109,8 +110,8 @@ struct Player
     void expectPlaying(int buffersBefore)
     {
         QTRY_VERIFY_WITH_TIMEOUT(buffers > buffersBefore, kPatienceMs);
-        QCOMPARE(frm->MCIZORVI->mode(), int(mci::ModePlaying));
-        QTRY_VERIFY_WITH_TIMEOUT(frm->MCIZORVI->position() > 0, kPatienceMs);
+        QCOMPARE(frm->mci().mode(), int(mci::ModePlaying));
+        QTRY_VERIFY_WITH_TIMEOUT(frm->mci().position() > 0, kPatienceMs);
     }
 
     SettingsStore store;
@@ -179,7 +180,7 @@ void TestFileNameEncodings::dialogMemoryAndDevice()
 
         player.prompts.typed.enqueue(QStringLiteral("古い円盤"));
         frm.MNUSAVE_Click(1);
-        frm.MCIZORVI->setCommand(QStringLiteral("CLOSE"));
+        frm.mci().setCommand(QStringLiteral("CLOSE"));
     }
 
     // Another player on a copy of the settings reads the memory from the
@@ -218,7 +219,7 @@ void TestFileNameEncodings::commandLine()
     QCOMPARE(textAt(frm.LSTPATH, 0), commandLine);
     QCOMPARE(textAt(frm.LSTFILE, 0), QStringLiteral("ファイル指定起動"));
     player.expectPlaying(0);
-    frm.MCIZORVI->setCommand(QStringLiteral("CLOSE"));
+    frm.mci().setCommand(QStringLiteral("CLOSE"));
 }
 
 // With full paths shown, the label and the list read the Shift-JIS name;
@@ -229,7 +230,7 @@ void TestFileNameEncodings::fullPathShownReadably()
     QTemporaryDir config;
     Player player(config.path());
     FRMZORVI &frm = *player.frm;
-    frm.module1.appendEntry(path, QStringLiteral("音楽.wav"));
+    frm.state.appendEntry(path, QStringLiteral("音楽.wav"));
     frm.MNUFULL_Click();
     const QString readable = m_media.path() + QStringLiteral("/音楽.wav");
     QCOMPARE(frm.LBLFILE->text(), readable);

@@ -771,7 +771,7 @@ void TestFileDialog::confirm()
 {
     QFETCH(QStringList, files);
     Session s(5);
-    s.t.frm->LBLNUM->setText(QStringLiteral("4"));
+    s.t.frm->state.setCurrentNumber(QStringLiteral("4"));
     QPointer<FRMFILE> dialog = s.dialog;
     const QString folder = s.browse(QStringLiteral("new"), files);
     dialog->CMDDEL_Click();
@@ -784,7 +784,7 @@ void TestFileDialog::confirm()
     QCOMPARE(mainNames(s.t), files);
     QCOMPARE(mainPaths(s.t), paths);
     QCOMPARE(s.t.frm->LBLNUM->text(), QStringLiteral("0"));
-    QCOMPARE(s.t.frm->module1.LOADFLAG, quint8(1));
+    QCOMPARE(s.t.frm->state.LOADFLAG, quint8(1));
     QVERIFY(s.t.frm->isVisible());
     QTRY_VERIFY(dialog.isNull());
 }
@@ -800,7 +800,7 @@ void TestFileDialog::cancel()
 {
     QFETCH(bool, closeBox);
     Session s(5);
-    s.t.frm->LBLNUM->setText(QStringLiteral("4"));
+    s.t.frm->state.setCurrentNumber(QStringLiteral("4"));
     QPointer<FRMFILE> dialog = s.dialog;
     s.browse(QStringLiteral("edits"), kFiveFiles);
     dialog->CMDDEL_Click();
@@ -814,7 +814,7 @@ void TestFileDialog::cancel()
     QCOMPARE(mainNames(s.t), playlistNames({0, 1, 2, 3, 4}));
     QCOMPARE(mainPaths(s.t), playlistPaths({0, 1, 2, 3, 4}));
     QCOMPARE(s.t.frm->LBLNUM->text(), QStringLiteral("4"));
-    QCOMPARE(s.t.frm->module1.LOADFLAG, quint8(0));
+    QCOMPARE(s.t.frm->state.LOADFLAG, quint8(0));
 
     // Reopened at once, before the closed one is gone: a new dialog that
     // starts from the playlist as it is, none of the edits kept.
@@ -837,7 +837,7 @@ void TestFileDialog::keysPressNoButton()
 {
     QFETCH(int, key);
     Session s(3);
-    s.t.frm->LBLNUM->setText(QStringLiteral("2"));
+    s.t.frm->state.setCurrentNumber(QStringLiteral("2"));
     s.browse(QStringLiteral("keys"), kFiveFiles);
     s.dialog->CMDDEL_Click();
     for (QWidget *focus :
@@ -848,7 +848,7 @@ void TestFileDialog::keysPressNoButton()
     QVERIFY(s.dialog->isVisible());
     QCOMPARE(mainNames(s.t), playlistNames({0, 1, 2}));
     QCOMPARE(s.t.frm->LBLNUM->text(), QStringLiteral("2"));
-    QCOMPARE(s.t.frm->module1.LOADFLAG, quint8(0));
+    QCOMPARE(s.t.frm->state.LOADFLAG, quint8(0));
 }
 
 QTEST_MAIN(TestFileDialog)

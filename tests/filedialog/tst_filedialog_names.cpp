@@ -1,4 +1,4 @@
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 #include "tests/support/permissions.h"
 #include "ui/filedialog/filenames.h"
 

@@ -6,8 +6,8 @@
 #include "media/gst/cdtoc.h"
 #include "media/gst/gstreamerdevice.h"
 #include "media/gst/soundoutput.h"
+#include "media/mcicontrol.h"
 #include "media/mcierrors.h"
-#include "media/mmcontrol.h"
 #include "tests/fixtures/testmedia.h"
 
 #include <QApplication>
@@ -61,7 +61,7 @@ QList<int> codesOf(const QSignalSpy &spy)
 struct Player
 {
     explicit Player(const mci::GstDevice::Options &options)
-        : control(std::make_unique<mci::GstDevice>(options)), done(&control, &MMControl::Done),
+        : control(std::make_unique<mci::GstDevice>(options)), done(&control, &MciControl::Done),
           ended(&control.device(), &mci::MciDevice::playEnded)
     {
     }
@@ -78,7 +78,7 @@ struct Player
     void command(const char *word) { control.setCommand(QString::fromLatin1(word)); }
     QList<int> doneCodes() const { return codesOf(done); }
 
-    MMControl control;
+    MciControl control;
     QSignalSpy done;
     QSignalSpy ended;
 };

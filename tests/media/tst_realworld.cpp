@@ -3,8 +3,8 @@
 // for the network. The media are made at the start by Debian's ffmpeg.
 
 #include "media/gst/gstreamerdevice.h"
+#include "media/mcicontrol.h"
 #include "media/mcierrors.h"
-#include "media/mmcontrol.h"
 #include "tests/fixtures/testmedia.h"
 
 #include <QApplication>
@@ -159,8 +159,8 @@ void TestRealWorld::everyKindPlaysToItsEnd()
     mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
     options.probe.firstAudioBuffer = [&heard] { heard = true; };
     auto device = std::make_unique<mci::GstDevice>(options);
-    MMControl control(std::move(device));
-    QSignalSpy done(&control, &MMControl::Done);
+    MciControl control(std::move(device));
+    QSignalSpy done(&control, &MciControl::Done);
     control.setDeviceType(deviceType);
     control.setFileName(path);
     control.setCommand(QStringLiteral("OPEN"));
@@ -229,7 +229,7 @@ void TestRealWorld::undecodableStreamFailsTheOpen()
 {
     QFETCH(QString, deviceType);
     QFETCH(QString, path);
-    MMControl control(std::make_unique<mci::GstDevice>());
+    MciControl control(std::make_unique<mci::GstDevice>());
     control.setDeviceType(deviceType);
     control.setFileName(path);
     control.setCommand(QStringLiteral("OPEN"));
@@ -276,8 +276,8 @@ void TestRealWorld::contentNeverOpensTheNetwork()
     const QByteArray address = "http://127.0.0.1:" + QByteArray::number(server.serverPort());
     const QString path = testmedia::writeBytes(m_dir.path(), name, content.replace("%1", address));
 
-    MMControl control(std::make_unique<mci::GstDevice>());
-    QSignalSpy done(&control, &MMControl::Done);
+    MciControl control(std::make_unique<mci::GstDevice>());
+    QSignalSpy done(&control, &MciControl::Done);
     control.setDeviceType(deviceType);
     control.setFileName(path);
     control.setCommand(QStringLiteral("OPEN"));

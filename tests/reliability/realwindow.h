@@ -1,11 +1,12 @@
 #pragma once
 
-#include "engine/module1.h"
 #include "media/gst/gstreamerdevice.h"
-#include "media/mmcontrol.h"
+#include "media/mcicontrol.h"
+#include "player/module1.h"
 #include "settings/settingsstore.h"
 #include "tests/support/scriptedprompts.h"
 #include "ui/main/frmzorvi.h"
+#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,9 +39,9 @@ struct RealWindow
 
     void setPlaylist(const QStringList &paths)
     {
-        frm->module1.clearPlaylist();
+        frm->state.clearPlaylist();
         for (const QString &path : paths)
-            frm->module1.appendEntry(path, path.section(u'/', -1));
+            frm->state.appendEntry(path, path.section(u'/', -1));
     }
 
     QTemporaryDir configDir;

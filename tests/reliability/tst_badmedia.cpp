@@ -254,7 +254,7 @@ void TestBadMedia::badEntryThenGoodEntries()
     RealWindow w(cdDevice);
     FRMZORVI &f = *w.frm;
     w.setPlaylist({entry, m_good1, m_good2});
-    QSignalSpy done(f.MCIZORVI, &MMControl::Done);
+    QSignalSpy done(&f.mci(), &MciControl::Done);
     int ticks = 0;
     connect(f.TIMMODE, &QTimer::timeout, this, [&ticks] { ++ticks; });
     Heartbeat heartbeat;
@@ -264,18 +264,18 @@ void TestBadMedia::badEntryThenGoodEntries()
         std::optional<PermissionChecksEnforced> asUser;
         if (enforcePermissions)
             asUser.emplace();
-        f.LBLNUM->setText(QStringLiteral("0"));
+        f.state.setCurrentNumber(QStringLiteral("0"));
         f.module1.MSTART();
-        QCOMPARE(f.MCIZORVI->error(), openError);
-        f.MCIZORVI->setCommand(QStringLiteral("PLAY"));
-        QCOMPARE(f.MCIZORVI->error(), outcome == Outcome::PlayRefused ? playError : 0);
+        QCOMPARE(f.mci().error(), openError);
+        f.mci().setCommand(QStringLiteral("PLAY"));
+        QCOMPARE(f.mci().error(), outcome == Outcome::PlayRefused ? playError : 0);
     }
     if (whilePlaying)
         whilePlaying();
 
     QStringList shown;  // the message boxes the row must show
     switch (outcome) {
-    case Outcome::PlayRefused: QVERIFY(f.MCIZORVI->mode() != mci::ModePlaying); break;
+    case Outcome::PlayRefused: QVERIFY(f.mci().mode() != mci::ModePlaying); break;
     case Outcome::FailsWhilePlaying:
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), kPatienceMs);
         QCOMPARE(done.first().first().toInt(), int(mci::NotifyFailure));
@@ -283,7 +283,7 @@ void TestBadMedia::badEntryThenGoodEntries()
         QCOMPARE(w.prompts.asked, shown);
         break;
     case Outcome::PlaysToEnd:
-        QCOMPARE(f.MCIZORVI->mode(), int(mci::ModePlaying));
+        QCOMPARE(f.mci().mode(), int(mci::ModePlaying));
         QTRY_VERIFY_WITH_TIMEOUT(!done.isEmpty(), kPatienceMs);
         QCOMPARE(done.first().first().toInt(), int(mci::NotifySuccessful));
         break;
@@ -302,14 +302,14 @@ void TestBadMedia::badEntryThenGoodEntries()
         f.MCIZORVI_NextClick(cancel);
         QCOMPARE(f.LBLNUM->text(), QStringLiteral("1"));
     }
-    QCOMPARE(f.MCIZORVI->error(), 0);
-    QCOMPARE(f.MCIZORVI->mode(), int(mci::ModePlaying));
+    QCOMPARE(f.mci().error(), 0);
+    QCOMPARE(f.mci().mode(), int(mci::ModePlaying));
     QCOMPARE(f.LBLFILE->text(), QStringLiteral("good1.wav"));
     const qsizetype doneBefore = done.size();
     // Its end raises Done 1 and moves the window on to the entry after it.
     QTRY_COMPARE_WITH_TIMEOUT(f.LBLNUM->text(), QStringLiteral("2"), kPatienceMs);
     QCOMPARE(done.at(doneBefore).first().toInt(), int(mci::NotifySuccessful));
-    QCOMPARE(f.MCIZORVI->mode(), int(mci::ModePlaying));
+    QCOMPARE(f.mci().mode(), int(mci::ModePlaying));
 
     const qint64 longest = heartbeat.stop();
     QVERIFY2(longest < kLongestHangMs,

@@ -113,7 +113,7 @@ void TestDeadShare::playFromTheStart(RealWindow &window, const QStringList &play
 {
     window.setPlaylist(playlist);
     window.frm->CMDNUM_Click(0);
-    QTRY_COMPARE_WITH_TIMEOUT(window.frm->MCIZORVI->mode(), int(mci::ModePlaying), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.frm->mci().mode(), int(mci::ModePlaying), kPatienceMs);
 }
 
 void TestDeadShare::windowAnswers_data()
@@ -175,8 +175,8 @@ void TestDeadShare::windowAnswers()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(window.frm->LBLNUM->text(), QStringLiteral("1"), kPatienceMs);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!window.frm->MCIZORVI->busy(), kPatienceMs);
-    QTRY_COMPARE_WITH_TIMEOUT(window.frm->MCIZORVI->mode(), modeAfter, kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.frm->mci().busy(), kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.frm->mci().mode(), modeAfter, kPatienceMs);
     const qint64 longestGap = beat.stop();
     QVERIFY2(longestGap < longestGapAllowedMs(),
              qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longestGap)));
@@ -208,7 +208,7 @@ void TestDeadShare::nextTenTimesLeavesFewThreads()
     beat.start();
     for (int n = 0; n < 10; ++n)
         press(*window.frm, MMControl::Button::Next);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.frm->MCIZORVI->busy(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.frm->mci().busy(), kPatienceMs);
     QVERIFY(beat.stop() < longestGapAllowedMs());
     QCOMPARE(window.frm->LBLNUM->text(), QStringLiteral("10"));
     QVERIFY2(mci::gst::Strand::leftBehind() <= 4,
@@ -283,7 +283,7 @@ void TestDeadShare::waveHeaderClaimingFourGigabytes()
     Heartbeat beat;
     beat.start();
     window.frm->CMDNUM_Click(0);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.frm->MCIZORVI->busy(), kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.frm->mci().busy(), kPatienceMs);
     const qint64 longestGap = beat.stop();
     QVERIFY2(longestGap < longestGapAllowedMs(),
              qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longestGap)));

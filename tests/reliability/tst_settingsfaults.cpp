@@ -6,7 +6,7 @@
 // defaults where nothing usable is stored, never loses a value it wrote,
 // and tells the user of a save that did not land.
 
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 #include "media/scripteddevice.h"
 #include "settings/layout.h"
 #include "settings/memories.h"
@@ -346,16 +346,16 @@ void TestSettingsFaults::loadAfterFault()
     QVERIFY(f.action(loadedSize)->isChecked());
     QCOMPARE(f.ANIME, 1);
     QVERIFY(f.MNUSTNO->isChecked());
-    QCOMPARE(f.module1.count(), 0);
+    QCOMPARE(f.state.count(), 0);
     QCOMPARE(f.LIKEIT[1]->text(), QStringLiteral("お気に入り２"));
 
     // The user's changes.
     f.MNUSMALL_Click();
     f.MNUANINO_Click();
     const memorycontents::Playlist saved = memorycontents::make(2, 3, QStringLiteral("mine"));
-    f.module1.clearPlaylist();
+    f.state.clearPlaylist();
     for (int i = 0; i < saved.paths.size(); ++i)
-        f.module1.appendEntry(saved.paths[i], saved.names[i]);
+        f.state.appendEntry(saved.paths[i], saved.names[i]);
     first.prompts.typed << saved.group;
     f.MNUSAVE_Click(2);
     f.MNUUP_Click(2);
@@ -377,7 +377,7 @@ void TestSettingsFaults::loadAfterFault()
         QVERIFY(g.action(loadedSize)->isChecked());
         QCOMPARE(g.ANIME, 1);
         QVERIFY(g.MNUSTNO->isChecked());
-        QCOMPARE(g.module1.count(), 0);
+        QCOMPARE(g.state.count(), 0);
         QCOMPARE(g.LIKEIT[1]->text(), QStringLiteral("お気に入り２"));
     }
 
@@ -473,7 +473,7 @@ void TestSettingsFaults::numbersThatAreNot()
             playlistOf(f),
             memorycontents::make(expectedMemory, expectedMemory + 1, QStringLiteral("stored")));
     } else {
-        QCOMPARE(f.module1.count(), 0);
+        QCOMPARE(f.state.count(), 0);
     }
     // The texts themselves are left as they were.
     QCOMPARE(store.read(layout::kRegZorvi, layout::kSet, layout::kAnime), anime);
@@ -529,7 +529,7 @@ void TestSettingsFaults::textsInEveryScript()
         FRMZORVI &f = *w.frm;
         f.Form_Load(QString());
         for (int i = 0; i < saved.paths.size(); ++i)
-            f.module1.appendEntry(saved.paths[i], saved.names[i]);
+            f.state.appendEntry(saved.paths[i], saved.names[i]);
         w.prompts.typed << text;
         f.MNUSAVE_Click(3);
         f.MNUUP_Click(3);
@@ -627,7 +627,7 @@ void TestSettingsFaults::saveUnderFault()
     const QByteArray before = onDisk(file);
     const memorycontents::Playlist saved = memorycontents::make(2, 5, QStringLiteral("new"));
     for (int i = 0; i < saved.paths.size(); ++i)
-        f.module1.appendEntry(saved.paths[i], saved.names[i]);
+        f.state.appendEntry(saved.paths[i], saved.names[i]);
     w.prompts.typed << saved.group;
     {
         std::optional<FileSizeLimit> limit;

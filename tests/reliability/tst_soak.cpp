@@ -78,7 +78,7 @@ void TestSoak::playsEveryEntryInOrderAndGivesBack()
         const int entry = number.toInt();
         advancedTo << number;
         if (f.LBLFILE->text() != m_paths[entry].section(u'/', -1)
-            || f.MCIZORVI->mode() != mci::ModePlaying)
+            || f.mci().mode() != mci::ModePlaying)
             wrongOpens << number;
         if (entry == 0)
             ++round;
@@ -90,10 +90,10 @@ void TestSoak::playsEveryEntryInOrderAndGivesBack()
             baseRssKb = procstats::residentKb();
     };
     // Connected after the window's own handler: it sees the advance made.
-    connect(f.MCIZORVI, &MMControl::Done, this, onDone);
+    connect(&f.mci(), &MciControl::Done, this, onDone);
 
     f.CMDNUM_Click(0);
-    QCOMPARE(f.MCIZORVI->mode(), int(mci::ModePlaying));
+    QCOMPARE(f.mci().mode(), int(mci::ModePlaying));
     while (!(round == 1 && advancedTo.last() == QString::number(kSettledAt))) {
         const qsizetype before = advancedTo.size();
         QTRY_VERIFY2_WITH_TIMEOUT(

@@ -197,15 +197,15 @@ void TestStress::randomCommands()
     }
     // As the file dialog hands over a playlist: opened by TIMINIT.
     f.LIKEIT_Click(1);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.module1.LOADFLAG), 0, kPatienceMs);
-    QCOMPARE(f.MCIZORVI->mode(), int(mci::ModeStopped));
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state.LOADFLAG), 0, kPatienceMs);
+    QCOMPARE(f.mci().mode(), int(mci::ModeStopped));
 
     const std::vector<Command> table = commands();
     int totalWeight = 0;
     for (const Command &command : table)
         totalWeight += command.weight;
     std::vector<int> runs(table.size());
-    QSignalSpy done(f.MCIZORVI, &MMControl::Done);
+    QSignalSpy done(&f.mci(), &MciControl::Done);
 
     Heartbeat heartbeat;
     QElapsedTimer clock;
@@ -251,17 +251,16 @@ void TestStress::randomCommands()
     qInfo("longest gap between heartbeats %lld ms; longest command %lld ms (%s); %llu plays "
           "started, %lld Done "
           "reports",
-          longestGap, longestCommandMs, longestCommand, f.MCIZORVI->playSerial(),
-          qint64(done.size()));
+          longestGap, longestCommandMs, longestCommand, f.mci().playSerial(), qint64(done.size()));
     QCOMPARE(issued, commandTotal);
     QVERIFY2(longestGap < kLongestHangMs,
              qPrintable(QStringLiteral("the window did not respond for %1 ms").arg(longestGap)));
 
     // A consistent state.
     QCOMPARE(f.LSTPATH->count(), f.LSTFILE->count());
-    QVERIFY(f.module1.LOADFLAG == 0 || f.module1.LOADFLAG == 1);
-    QVERIFY2(f.MCIZORVI->mode() >= mci::ModeNotOpen && f.MCIZORVI->mode() <= mci::ModeReady,
-             qPrintable(QString::number(f.MCIZORVI->mode())));
+    QVERIFY(f.state.LOADFLAG == 0 || f.state.LOADFLAG == 1);
+    QVERIFY2(f.mci().mode() >= mci::ModeNotOpen && f.mci().mode() <= mci::ModeReady,
+             qPrintable(QString::number(f.mci().mode())));
     // Every medium was good: no play failed, so no error number was shown.
     for (const QList<QVariant> &report : done)
         QVERIFY(report.first().toInt() != mci::NotifyFailure);
@@ -272,14 +271,14 @@ void TestStress::randomCommands()
     // and on to the next.
     memories::save(w.store, 1, m_paths, m_paths, QStringLiteral("memory 1"));
     f.LIKEIT_Click(1);
-    QTRY_COMPARE_WITH_TIMEOUT(int(f.module1.LOADFLAG), 0, kPatienceMs);
-    QCOMPARE(f.module1.count(), int(m_paths.size()));
-    f.LBLNUM->setText(QStringLiteral("0"));
+    QTRY_COMPARE_WITH_TIMEOUT(int(f.state.LOADFLAG), 0, kPatienceMs);
+    QCOMPARE(f.state.count(), int(m_paths.size()));
+    f.state.setCurrentNumber(QStringLiteral("0"));
     bool cancel = false;
     f.MCIZORVI_StopClick(cancel);
     f.IMGPLRE_Click();
-    QCOMPARE(f.MCIZORVI->error(), 0);
-    QCOMPARE(f.MCIZORVI->mode(), int(mci::ModePlaying));
+    QCOMPARE(f.mci().error(), 0);
+    QCOMPARE(f.mci().mode(), int(mci::ModePlaying));
     QTRY_COMPARE_WITH_TIMEOUT(f.LBLNUM->text(), QStringLiteral("1"), kPatienceMs);
 }
 

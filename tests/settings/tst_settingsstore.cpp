@@ -1,4 +1,4 @@
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 #include "settings/layout.h"
 #include "settings/memories.h"
 #include "settings/settingsstore.h"

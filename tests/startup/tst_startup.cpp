@@ -148,7 +148,7 @@ void TestStartup::load()
     QVERIFY(f.MNUZORVI->isChecked());
     QVERIFY(!f.LBLANIMU[0]->isHidden());
     QCOMPARE(f.LBLNUM->text(), QString("0"));
-    QCOMPARE(f.module1.LOADFLAG, quint8(0));
+    QCOMPARE(f.state.LOADFLAG, quint8(0));
     // The load reads "num" (or not at all) and never writes it.
     QString storedNum = "absent";
     for (const QStringList &entry : store)
@@ -190,7 +190,7 @@ void TestStartup::saveMemory()
     TestWindow t;
     t.frm->Form_Load(QString());
     t.setPlaylist(3);
-    t.frm->LBLGROUP->setText("before");
+    t.frm->state.setGroupName("before");
     t.prompts.answers << confirm;
     t.prompts.typed << typed;
 
@@ -227,17 +227,17 @@ void TestStartup::loadMemoryKeepsNumber()
     for (const QStringList &entry : kMemory2)
         t.store.write(entry[0], entry[1], entry[2], entry[3]);
     t.setPlaylist(9);
-    t.frm->LBLNUM->setText("7");
+    t.frm->state.setCurrentNumber("7");
     t.frm->LIKEIT[1]->trigger();
     QCOMPARE(t.frm->LSTPATH->count(), 2);
     QCOMPARE(t.frm->LBLGROUP->text(), QString("二つ"));
-    QCOMPARE(t.frm->module1.LOADFLAG, quint8(1));
+    QCOMPARE(t.frm->state.LOADFLAG, quint8(1));
     QCOMPARE(t.frm->LBLNUM->text(), QString("7"));
     // The reload finds entry 7 missing: it closes the device and opens nothing.
     t.takeJournal();
     t.frm->TIMINIT_Timer();
     QCOMPARE(t.takeJournal(), QStringList({"STOP", "CLOSE", "CLOSE"}));
-    QCOMPARE(t.frm->module1.LOADFLAG, quint8(0));
+    QCOMPARE(t.frm->state.LOADFLAG, quint8(0));
 }
 
 void TestStartup::memoryEntriesActOnTheirMemory_data()
@@ -264,8 +264,8 @@ void TestStartup::memoryEntriesActOnTheirMemory()
     t.setPlaylist(0);
     t.frm->action(QStringLiteral("LIKEIT%1").arg(memory))->trigger();
     QCOMPARE(t.frm->LBLGROUP->text(), QString("群"));
-    QCOMPARE(t.frm->module1.path(1), QString("/m/1.WAV"));
-    QCOMPARE(t.frm->module1.name(1), QString("1.WAV"));
+    QCOMPARE(t.frm->state.path(1), QString("/m/1.WAV"));
+    QCOMPARE(t.frm->state.name(1), QString("1.WAV"));
 }
 
 void TestStartup::startupChoice_data()

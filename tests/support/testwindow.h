@@ -1,10 +1,11 @@
 #pragma once
 
-#include "media/mmcontrol.h"
+#include "media/mcicontrol.h"
 #include "media/scripteddevice.h"
 #include "settings/settingsstore.h"
 #include "tests/support/scriptedprompts.h"
 #include "ui/main/frmzorvi.h"
+#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QListWidget>
 #include <QTemporaryDir>
@@ -24,10 +25,10 @@ struct TestWindow
     // Fills the playlist with n entries "/m/0.WAV", "/m/1.WAV", ...
     void setPlaylist(int n, const QString &extension = QStringLiteral(".WAV"))
     {
-        frm->module1.clearPlaylist();
+        frm->state.clearPlaylist();
         for (int i = 0; i < n; ++i)
-            frm->module1.appendEntry(QStringLiteral("/m/%1").arg(i) + extension,
-                                     QString::number(i) + extension);
+            frm->state.appendEntry(QStringLiteral("/m/%1").arg(i) + extension,
+                                   QString::number(i) + extension);
     }
 
     QStringList takeJournal()

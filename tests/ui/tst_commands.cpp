@@ -36,8 +36,8 @@ void TestCommands::animationCycle()
 {
     TestWindow t;
     FRMZORVI &f = *t.frm;
-    f.LBLNUM->setText("5");
-    f.LBLFILE->setText("SONG.MID");
+    f.state.setCurrentNumber("5");
+    f.state.setFileName("SONG.MID");
     const QStringList cycle = {"O", "R", "V", "I", "", "ZORVI", "", "ZORVI", "", "ZORVI", "", "Z"};
     for (int round = 0; round < 2; ++round) {
         for (int tick = 0; tick < cycle.size(); ++tick) {
@@ -114,7 +114,7 @@ void TestCommands::captionWithoutAnimation()
     TestWindow t;
     t.store.write(u"REGZORVI", u"SET", u"ANIME", "0");
     t.frm->Form_Load("/m/a.wav");
-    t.frm->LBLNUM->setText("05");
+    t.frm->state.setCurrentNumber("05");
     t.frm->TIMANI_Timer();
     QCOMPARE(t.frm->windowTitle(), QString("05番 -ファイル指定起動 -ZORVIPlayer"));
     QCOMPARE(lettersShown(*t.frm), QString("Z"));
@@ -162,7 +162,7 @@ void TestCommands::doubleClickPick()
     TestWindow t;
     FRMZORVI &f = *t.frm;
     t.setPlaylist(5);
-    f.LBLNUM->setText("1");
+    f.state.setCurrentNumber("1");
     if (fullPaths)
         f.action("MNUFULL")->trigger();
     QListWidget *list = fullPaths ? f.LSTPATH : f.LSTFILE;

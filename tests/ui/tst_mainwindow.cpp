@@ -263,8 +263,8 @@ void TestMainWindow::listDisplay()
     TestWindow t;
     FRMZORVI &f = *t.frm;
     for (const char *name : {"0.MID", "A.MID", "B.MID", "C.MID"})
-        f.module1.appendEntry(QStringLiteral("D:\\MIDI\\") + name, name);
-    f.LBLNUM->setText(number);
+        f.state.appendEntry(QStringLiteral("D:\\MIDI\\") + name, name);
+    f.state.setCurrentNumber(number);
 
     f.action("MNUFULL")->trigger();
     QVERIFY(f.MNUFULL->isChecked() && !f.MNUFILELI->isChecked());
@@ -283,7 +283,7 @@ void TestMainWindow::cdDeviceMode()
 {
     TestWindow t;
     FRMZORVI &f = *t.frm;
-    f.module1.appendEntry("D:\\Track05.CDA", "Track05.CDA");
+    f.state.appendEntry("D:\\Track05.CDA", "Track05.CDA");
     t.takeJournal();
     f.MNUCD_Click();
     QVERIFY(f.MNUCD->isChecked() && !f.MNUNOM->isChecked());

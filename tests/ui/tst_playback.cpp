@@ -1,4 +1,4 @@
-#include "engine/keypad.h"
+#include "player/keypad.h"
 #include "tests/support/testwindow.h"
 
 #include <QAbstractButton>
@@ -81,7 +81,7 @@ void TestPlayback::paths_data()
     QTest::newRow("replay picture")
         << "1" << Action([](FRMZORVI &f) { f.IMGPLRE_Click(); }) << QStringList {"PLAY"} << "1";
     QTest::newRow("deferred reload") << "1" << Action([](FRMZORVI &f) {
-        f.module1.LOADFLAG = 1;
+        f.state.LOADFLAG = 1;
         f.TIMINIT_Timer();
     }) << kChange + openWave(1) << "1";
     QTest::newRow("reload without request does nothing")
@@ -99,7 +99,7 @@ void TestPlayback::paths()
     QFETCH(QString, numberAfter);
     TestWindow t;
     t.setPlaylist(3);
-    t.frm->LBLNUM->setText(number);
+    t.frm->state.setCurrentNumber(number);
     t.takeJournal();
     action(*t.frm);
     QCOMPARE(t.takeJournal(), journal);
@@ -137,14 +137,14 @@ void TestPlayback::done()
     QFETCH(bool, armedAfter);
     TestWindow t;
     t.setPlaylist(3);
-    t.frm->LBLNUM->setText("5");
-    t.frm->DONEMODE = armed;
-    t.frm->NOWNUM = qint16(nowNum);
+    t.frm->state.setCurrentNumber("5");
+    t.frm->state.DONEMODE = armed;
+    t.frm->state.NOWNUM = qint16(nowNum);
     t.takeJournal();
     t.frm->MCIZORVI_Done(notifyCode);
     QCOMPARE(t.takeJournal(), journal);
     QCOMPARE(t.frm->LBLNUM->text(), numberAfter);
-    QCOMPARE(t.frm->DONEMODE, armedAfter);
+    QCOMPARE(t.frm->state.DONEMODE, armedAfter);
     QVERIFY(t.prompts.asked.isEmpty());
 }
 
@@ -161,19 +161,19 @@ void TestPlayback::doneFailureShowsErrorNumber()
 void TestPlayback::reloadWaitsForAFilledPlaylist()
 {
     TestWindow t;
-    t.frm->module1.LOADFLAG = 1;
-    t.frm->DONEMODE = true;
+    t.frm->state.LOADFLAG = 1;
+    t.frm->state.DONEMODE = true;
     t.frm->TIMINIT_Timer();
     t.frm->TIMINIT_Timer();
     QCOMPARE(t.takeJournal(), kChange.mid(0, 2) + kChange.mid(0, 2));
-    QCOMPARE(t.frm->module1.LOADFLAG, quint8(1));
-    QVERIFY(!t.frm->DONEMODE);
+    QCOMPARE(t.frm->state.LOADFLAG, quint8(1));
+    QVERIFY(!t.frm->state.DONEMODE);
 
     t.setPlaylist(12);
-    t.frm->LBLNUM->setText("0");
+    t.frm->state.setCurrentNumber("0");
     t.frm->TIMINIT_Timer();
     QCOMPARE(t.takeJournal(), kChange + openWave(0));
-    QCOMPARE(t.frm->module1.LOADFLAG, quint8(0));
+    QCOMPARE(t.frm->state.LOADFLAG, quint8(0));
     QVERIFY(t.frm->CMDUP10->isEnabled());  // MNUMCMD ran
 }
 
@@ -222,7 +222,7 @@ void TestPlayback::pageButtons()
     QVERIFY(!f.CMDUP10->isEnabled());
     QVERIFY(f.CMDD10->isEnabled());
     f.CMDD10_Click();
-    QCOMPARE(f.module1.TENS, qint16(0));
+    QCOMPARE(f.state.TENS, qint16(0));
     QCOMPARE(captions(f), QString("0-9"));
 
     t.setPlaylist(11);
@@ -250,7 +250,7 @@ void TestPlayback::pageButtons()
     f.module1.MNUMCMD();
     QVERIFY(f.CMDUP10->isEnabled());
     f.CMDUP10_Click();
-    QCOMPARE(f.module1.TENS, qint16(9));
+    QCOMPARE(f.state.TENS, qint16(9));
     QCOMPARE(captions(f), QString("90-99"));
 
     for (int i = 0; i < 9; ++i)
@@ -290,12 +290,12 @@ void TestPlayback::fullPlayThroughWithRealDone()
     t.setPlaylist(2);
     f.CMDNUM_Click(1);
     f.TIMMODE_Timer();  // sees 526: NOWNUM 1, armed
-    QVERIFY(f.DONEMODE);
+    QVERIFY(f.state.DONEMODE);
     t.takeJournal();
     t.device->finishPlay();
     QTRY_COMPARE(f.LBLNUM->text(), QString("0"));
     QCOMPARE(t.takeJournal(), kChange + openWave(0) + QStringList {"PLAY"});
-    QVERIFY(!f.DONEMODE);
+    QVERIFY(!f.state.DONEMODE);
 
     // The stop button disarms: a late completion does not advance.
     f.TIMMODE_Timer();
@@ -315,7 +315,7 @@ void TestPlayback::whatComesDuringASlowOpenRunsAfterItInOrder()
     w.setPlaylist(3);
     w.frm->CMDNUM_Click(0);
     w.takeJournal();
-    w.frm->module1.LOADFLAG = 1;  // the next TIMINIT tick reloads
+    w.frm->state.LOADFLAG = 1;  // the next TIMINIT tick reloads
 
     qsizetype journalWhenTheWaitEnded = -1;
     w.device->whileOpening = [&] {
@@ -329,7 +329,7 @@ void TestPlayback::whatComesDuringASlowOpenRunsAfterItInOrder()
         QCOMPARE(w.device->journal.size(), before);  // nothing ran inside the open
         journalWhenTheWaitEnded = before;
     };
-    QSignalSpy done(w.frm->MCIZORVI, &MMControl::Done);
+    QSignalSpy done(&w.frm->mci(), &MciControl::Done);
     w.frm->CMDNUM_Click(1);
     QCOMPARE(done.size(), 0);
     QVERIFY(journalWhenTheWaitEnded >= 0);
@@ -342,7 +342,7 @@ void TestPlayback::whatComesDuringASlowOpenRunsAfterItInOrder()
     QTRY_COMPARE(done.size(), 3);
     for (const QList<QVariant> &notify : done)
         QCOMPARE(notify.first().toInt(), int(mci::NotifyAborted));
-    QCOMPARE(w.frm->module1.LOADFLAG, quint8(0));
+    QCOMPARE(w.frm->state.LOADFLAG, quint8(0));
 }
 
 QTEST_MAIN(TestPlayback)

@@ -161,12 +161,12 @@ void TestPoller::modes()
     FRMZORVI &frm = *t.frm;
     t.setPlaylist(3, ".CDA");
     frm.SPNBAR->setWidthTwips(500);
-    frm.LBLPOS->setText("9 : 9");
-    frm.LBLFILE->setText("song.wav");
+    frm.state.setPositionMs((9 * 60 + 9) * 1000);  // "9 : 9"
+    frm.state.setFileName("song.wav");
     frm.IMGPLING->raise();
     frm.TIMANI->start();
-    frm.MCIZORVI->setDeviceType(device.type);
-    frm.MCIZORVI->setTrack(device.track);
+    frm.mci().setDeviceType(device.type);
+    frm.mci().setTrack(device.track);
     t.device->modeValue = mode;
     t.device->positionValue = device.position;
     t.device->lengthValue = device.length;
@@ -180,7 +180,7 @@ void TestPoller::modes()
     QCOMPARE(frm.windowIconNumber(), icon);
     QCOMPARE(frontPicture(frm), front);
     QCOMPARE(frm.TIMANI->isActive(), animating);
-    QCOMPARE(frm.DONEMODE, armed);
+    QCOMPARE(frm.state.DONEMODE, armed);
     QCOMPARE(frm.barWidthTwips(), bar);
     QCOMPARE(frm.LBLPOS->text(), elapsed);
     QCOMPARE(frm.LBLFILE->text(), file);
@@ -202,23 +202,23 @@ void TestPoller::nowNumber()
     QFETCH(QString, number);
     QFETCH(int, nowNum);
     TestWindow t;
-    t.frm->LBLNUM->setText(number);
+    t.frm->state.setCurrentNumber(number);
     t.device->modeValue = mci::ModePlaying;
     t.device->lengthValue = 1000;
     t.frm->TIMMODE_Timer();
-    QCOMPARE(int(t.frm->NOWNUM), nowNum);
+    QCOMPARE(int(t.frm->state.NOWNUM), nowNum);
 }
 
 void TestPoller::lastCdTrackEndingWraps()
 {
     TestWindow t;
     FRMZORVI &frm = *t.frm;
-    frm.module1.clearPlaylist();
+    frm.state.clearPlaylist();
     for (const char *path : {"D:\\Track01.CDA", "D:\\Track02.CDA", "D:\\Track03.CDA"})
-        frm.module1.appendEntry(path, path);
-    frm.LBLNUM->setText("2");
-    frm.MCIZORVI->setDeviceType("CDAudio");
-    frm.MCIZORVI->setTrack(3);
+        frm.state.appendEntry(path, path);
+    frm.state.setCurrentNumber("2");
+    frm.mci().setDeviceType("CDAudio");
+    frm.mci().setTrack(3);
     t.device->modeValue = mci::ModePlaying;
     t.device->trackPositionValue = 2000;
     t.device->trackLengthValue = 1000;
@@ -233,7 +233,7 @@ void TestPoller::lastCdTrackEndingWraps()
     QCOMPARE(sent,
              QStringList({"STOP", "CLOSE", "CLOSE", "DeviceType=CDAudio", "OPEN", "Track=1",
                           "TimeFormat=0", "TrackLength?", "Play"}));
-    QCOMPARE(frm.MCIZORVI->track(), 1);
+    QCOMPARE(frm.mci().track(), 1);
 }
 
 void TestPoller::animationTimerKeepsItsCountdown()

@@ -82,7 +82,7 @@ void TestWindowX11::sizes()
     TestWindow t;
     FRMZORVI &f = *t.frm;
     t.setPlaylist(3);
-    f.LBLNUM->setText("8");
+    f.state.setCurrentNumber("8");
     f.action(entry)->trigger();
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));

@@ -1,7 +1,7 @@
 #include "ui/filedialog/filenames.h"
 
-#include "engine/localfiles.h"
-#include "engine/pathcodec.h"
+#include "base/localfiles.h"
+#include "base/pathcodec.h"
 
 #include <algorithm>
 #include <vector>

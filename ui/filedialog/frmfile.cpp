@@ -1,7 +1,7 @@
 #include "ui/filedialog/frmfile.h"
 
-#include "engine/localfiles.h"
-#include "engine/pathcodec.h"
+#include "base/localfiles.h"
+#include "base/pathcodec.h"
 #include "resources/pictures/pictures.h"
 #include "ui/childwindow.h"
 #include "ui/classic/twips.h"
@@ -70,7 +70,7 @@ FRMFILE *FRMFILE::open(FRMZORVI &main)
         created->Form_Load();
         return created;
     });
-    if (!main.module1.playlistIsEmpty())
+    if (!main.state.playlistIsEmpty())
         dialog->appendMainPlaylist();
     return dialog;
 }
@@ -261,10 +261,12 @@ void FRMFILE::CMDPLUS_Click()
 
 void FRMFILE::appendMainPlaylist()
 {
+    // By the number of full paths, a name missing beside one read as empty.
+    const PlayerState &playlist = m_main.state;
     QStringList names, paths;
-    for (int i = 0; i < m_main.LSTPATH->count(); ++i) {
-        names.append(m_main.module1.name(i));
-        paths.append(m_main.module1.path(i));
+    for (int i = 0; i < playlist.paths().size(); ++i) {
+        names.append(playlist.name(i));
+        paths.append(playlist.path(i));
     }
     LSTFILE->addItems(names);
     LSTPATH->addItems(paths);
@@ -340,10 +342,8 @@ void FRMFILE::handOverPlaylist()
 {
     // The pair always has the same length; the names' count decides.
     const QStringList names = itemTexts(LSTFILE);
-    Module1 &module1 = m_main.module1;
-    module1.clearPlaylist();
-    module1.appendEntries(itemTexts(LSTPATH).mid(0, names.size()), names);
-    module1.setCurrentNumber(QStringLiteral("0"));
+    m_main.state.setPlaylist(itemTexts(LSTPATH).mid(0, names.size()), names);
+    m_main.state.setCurrentNumber(QStringLiteral("0"));
 }
 
 void FRMFILE::CMDOK_Click()
@@ -352,7 +352,7 @@ void FRMFILE::CMDOK_Click()
     m_main.show();
     m_main.raise();
     m_main.activateWindow();
-    m_main.module1.LOADFLAG = 1;
+    m_main.state.LOADFLAG = 1;
     close();
 }
 

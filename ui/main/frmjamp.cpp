@@ -2,14 +2,15 @@
 // the jump itself.
 #include "ui/main/frmjamp.h"
 
-#include "engine/numbers.h"
-#include "media/mmcontrol.h"
+#include "base/numbers.h"
+#include "media/mcicontrol.h"
 #include "resources/pictures/pictures.h"
 #include "ui/childwindow.h"
 #include "ui/classic/fonts.h"
 #include "ui/classic/twips.h"
 #include "ui/main/frmzorvi.h"
 #include "ui/main/prompts.h"
+#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -176,16 +177,16 @@ void FRMJAMP::CMDJAMP_Click()
     if (typed.isEmpty())
         return;
     Module1 &module1 = m_main.module1;
-    if (numbers::leadingNumber(typed) > module1.count() - 1) {
+    if (numbers::leadingNumber(typed) > m_main.state.count() - 1) {
         close();
         return;
     }
     // The caption keeps the text as typed, leading zeros and fractions
     // included; the opening reads its own number from it.
-    m_main.LBLNUM->setText(typed);
+    m_main.state.setCurrentNumber(typed);
     module1.MCHANGE();
     module1.MSTART();
     module1.MPOSITION();
-    m_main.MCIZORVI->setCommand(QStringLiteral("PLAY"));
+    m_main.mci().setCommand(QStringLiteral("PLAY"));
     close();
 }

@@ -2,12 +2,14 @@
 // fonts, and the wiring of their events to the handlers.
 #include "ui/main/frmzorvi.h"
 
-#include "media/mmcontrol.h"
+#include "base/numbers.h"
+#include "media/mcicontrol.h"
 #include "resources/pictures/pictures.h"
 #include "ui/classic/colours.h"
 #include "ui/classic/fonts.h"
 #include "ui/classic/twips.h"
 #include "ui/main/menutable.h"
+#include "ui/mmcontrol/mmcontrol.h"
 #include "ui/pathlist.h"
 
 #include <QAction>
@@ -20,6 +22,19 @@ using namespace colours;
 using namespace label;
 
 namespace {
+
+// Shows `items` in `list`: a list that grew keeps what it showed and takes
+// the new entries, any other is filled afresh.
+void showItems(QListWidget *list, const QStringList &items)
+{
+    const int shown = list->count();
+    bool grew = shown <= items.size();
+    for (int i = 0; grew && i < shown; ++i)
+        grew = list->item(i)->text() == items[i];
+    if (!grew)
+        list->clear();
+    list->addItems(items.mid(list->count()));
+}
 
 SSPanel *addPanel(QWidget *parent, const char *name, int left, int top, int width, int height,
                   const QColor &background)
@@ -35,7 +50,8 @@ SSPanel *addPanel(QWidget *parent, const char *name, int left, int top, int widt
 
 FRMZORVI::FRMZORVI(std::unique_ptr<mci::MciDevice> device, SettingsStore &store, Prompts &prompts,
                    QWidget *parent)
-    : QMainWindow(parent), module1(*this, store), m_store(store), m_prompts(prompts)
+    : QMainWindow(parent), m_mci(std::make_unique<MciControl>(std::move(device))),
+      module1(state, *m_mci, store), m_store(store), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("FRMZORVI"));
     setWindowTitle(QStringLiteral("ZORVIPlayer"));
@@ -56,13 +72,14 @@ FRMZORVI::FRMZORVI(std::unique_ptr<mci::MciDevice> device, SettingsStore &store,
     SPNSWI = addPanel(client, "SPNSWI", 3240, 2200, 2052, 636, kLightGrey);
     buildFilePanel();
     buildDisplayPanel();
-    buildTransportPanel(std::move(device));
+    buildTransportPanel();
     buildPlaylistPanel();
     buildKeypadPanel();
     buildDeveloperButtons();
     buildTimers();
     buildMenus();
     connectHandlers();
+    showState();
     setOuterSize(5412, 3500);
 }
 
@@ -131,9 +148,9 @@ void FRMZORVI::buildDisplayPanel()
     LBLPRESSBAR = addLabel(SPNBAR, {"LBLPRESSBAR", 0, 0, 135, 375, "", Opaque, kBlack, {}, 0, ""});
 }
 
-void FRMZORVI::buildTransportPanel(std::unique_ptr<mci::MciDevice> device)
+void FRMZORVI::buildTransportPanel()
 {
-    MCIZORVI = new MMControl(std::move(device), SPNCONTROL);
+    MCIZORVI = new MMControl(*m_mci, SPNCONTROL);
     MCIZORVI->setObjectName(QStringLiteral("MCIZORVI"));
     MCIZORVI->setGeometry(twips::rect(565, 75, 2475, 315));
     MCIZORVI->setToolTip(QStringLiteral("オーディオのコントロール"));
@@ -195,13 +212,11 @@ void FRMZORVI::buildKeypadPanel()
         auto *button = new SSCommand(QString::number(k), SPNSWI);
         button->setObjectName(QStringLiteral("CMDNUM%1").arg(k));
         button->setGeometry(twips::rect(120 + 240 * (k % 5), k < 5 ? 72 : 312, 252, 252));
-        button->setEnabled(false);
         CMDNUM[k] = button;
     }
     CMDUP10 = new SSCommand(QStringLiteral("+10"), SPNSWI);
     CMDUP10->setObjectName(QStringLiteral("CMDUP10"));
     CMDUP10->setGeometry(twips::rect(1320, 72, 372, 252));
-    CMDUP10->setEnabled(false);
     CMDD10 = new SSCommand(QStringLiteral("-10"), SPNSWI);
     CMDD10->setObjectName(QStringLiteral("CMDD10"));
     CMDD10->setGeometry(twips::rect(1320, 312, 372, 252));
@@ -279,12 +294,12 @@ void FRMZORVI::connectHandlers()
     // A tick that comes while the device waits runs once it has returned:
     // the routines it starts never run inside the one that waits.
     connect(TIMINIT, &QTimer::timeout, this,
-            [this] { MCIZORVI->whenIdle([this] { TIMINIT_Timer(); }, TIMINIT); });
+            [this] { m_mci->whenIdle([this] { TIMINIT_Timer(); }, TIMINIT); });
     connect(TIMMODE, &QTimer::timeout, this,
-            [this] { MCIZORVI->whenIdle([this] { TIMMODE_Timer(); }, TIMMODE); });
+            [this] { m_mci->whenIdle([this] { TIMMODE_Timer(); }, TIMMODE); });
     connect(TIMANI, &QTimer::timeout, this, &FRMZORVI::TIMANI_Timer);
 
-    connect(MCIZORVI, &MMControl::Done, this, &FRMZORVI::MCIZORVI_Done);
+    connect(m_mci.get(), &MciControl::Done, this, &FRMZORVI::MCIZORVI_Done);
     connect(MCIZORVI, &MMControl::PrevClick, this, &FRMZORVI::MCIZORVI_PrevClick);
     connect(MCIZORVI, &MMControl::NextClick, this, &FRMZORVI::MCIZORVI_NextClick);
     connect(MCIZORVI, &MMControl::StopClick, this, &FRMZORVI::MCIZORVI_StopClick);
@@ -307,4 +322,35 @@ void FRMZORVI::connectHandlers()
                 [this, routine = routines[i]] { (module1.*routine)(); });
 
     // The menu entries are wired by the menu table.
+}
+
+// The controls follow the player's state.
+void FRMZORVI::showState()
+{
+    const auto showPlaylist = [this] {
+        showItems(LSTPATH, state.paths());
+        showItems(LSTFILE, state.names());
+    };
+    const auto showKeypad = [this] {
+        const keypad::States &keys = state.keypad();
+        for (int k = 0; k < 10; ++k)
+            CMDNUM[k]->setEnabled(keys.numbers[k]);
+        CMDUP10->setEnabled(keys.pageUp);
+        CMDD10->setEnabled(keys.pageDown);
+    };
+    connect(&state, &PlayerState::playlistChanged, this, showPlaylist);
+    connect(&state, &PlayerState::currentNumberChanged, this,
+            [this] { LBLNUM->setText(state.currentNumber()); });
+    connect(&state, &PlayerState::fileChanged, this, [this] {
+        LBLMFILE->setText(state.fileCaption());
+        LBLFILE->setText(state.fileName());
+    });
+    connect(&state, &PlayerState::lengthChanged, this,
+            [this] { LBLPLTIME->setText(numbers::lengthText(state.lengthMs().value_or(0))); });
+    connect(&state, &PlayerState::positionChanged, this,
+            [this] { LBLPOS->setText(numbers::elapsedText(state.positionMs())); });
+    connect(&state, &PlayerState::groupNameChanged, this,
+            [this] { LBLGROUP->setText(state.groupName()); });
+    connect(&state, &PlayerState::keypadChanged, this, showKeypad);
+    showKeypad();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "engine/module1.h"
-#include "engine/poller.h"
+#include "player/module1.h"
+#include "player/playerstate.h"
+#include "player/poller.h"
 #include "ui/main/controls.h"
 #include "ui/outersize.h"
 
@@ -11,11 +12,13 @@
 #include <array>
 #include <memory>
 
+class QAbstractButton;
 class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QTimer;
+class MciControl;
 class MMControl;
 class Prompts;
 class SettingsStore;
@@ -23,13 +26,15 @@ namespace mci {
 class MciDevice;
 }
 
-// The player's main window. Its controls hold the player's state: the
-// playlist in LSTPATH and LSTFILE, the current number in LBLNUM's caption.
-// Module1's routines and the dialogs work on these controls directly; the
-// ones Module1 needs come from MainControls.
-class FRMZORVI : public QMainWindow, public MainControls
+// The player's main window. It shows the player's state (PlayerState) in
+// its controls, the playlist in LSTPATH and LSTFILE, the current number in
+// LBLNUM's caption, and sends the user's commands to Module1's routines and
+// the media control, which change that state.
+class FRMZORVI : public QMainWindow
 {
     Q_OBJECT
+    std::unique_ptr<MciControl> m_mci;  // made first: module1 drives it
+
 public:
     FRMZORVI(std::unique_ptr<mci::MciDevice> device, SettingsStore &store, Prompts &prompts,
              QWidget *parent = nullptr);
@@ -45,36 +50,42 @@ public:
     QAction *action(const QString &name) const { return m_actions.value(name); }
     SettingsStore &store() const { return m_store; }
     Prompts &prompts() const { return m_prompts; }
+    MciControl &mci() const { return *m_mci; }
+
+    // The player.
+    PlayerState state;
+    Module1 module1;
 
     // Panels.
     SSPanel *SPNFILE, *SPNMAIN, *SPNCONTROL, *SPNLIST, *SPNSWI, *SPNBAR;
     // File panel.
-    QLabel *Label2, *LBLTIME, *LBLMTIM;
+    QLabel *LBLFILE, *LBLMFILE, *LBLPLTIME, *Label2, *LBLTIME, *LBLMTIM;
     // Display panel.
-    QLabel *LBLPRESSBAR, *LBLBAR, *LBLMGP, *LBLMODE, *LBLPOS, *LBLMNUM;
+    QLabel *LBLNUM, *LBLPRESSBAR, *LBLBAR, *LBLMGP, *LBLMODE, *LBLPOS, *LBLMNUM;
     std::array<QLabel *, 5> LBLANIMU;
     DottedLine *LINANIME;
     QFrame *SPEBACK;
     // Transport panel.
+    MMControl *MCIZORVI;
     PictureBox *IMGPLNO, *IMGPLING, *IMGPLRE;
     // Playlist panel.
-    QLabel *LBLMGRU, *LBLMLIST;
+    QLabel *LBLGROUP, *LBLMGRU, *LBLMLIST;
+    QListWidget *LSTPATH;  // full paths
+    QListWidget *LSTFILE;  // display names
     // Keypad panel.
+    std::array<QAbstractButton *, 10> CMDNUM;
+    QAbstractButton *CMDUP10, *CMDD10;
     QPushButton *cmdcast;
     // Developer buttons, below the visible client area.
     std::array<QPushButton *, 5> CommandButtons;
     // Timers.
     QTimer *TIMINIT, *TIMMODE, *TIMANI;
     // Menu entries the program reads or changes.
-    QAction *MNUFILELI, *MNUSMALL, *MNUNOMAL, *MNUBIG, *MNUNOM, *MNUCD;
+    QAction *MNUFULL, *MNUFILELI, *MNUSMALL, *MNUNOMAL, *MNUBIG, *MNUNOM, *MNUCD;
     QAction *MNUZORVI, *MNUPLAY, *MNUANINO, *MNUSTNO, *MNUPLAYING, *MNUSTOP;
     std::array<QAction *, 3> LIKEIT, MNUUP, MNUSAVE;
 
-    Module1 module1;
-
     // Form variables.
-    bool DONEMODE = false;  // the advance after a finished entry is armed
-    qint16 NOWNUM = 0;  // the current number when play was last seen
     qint16 ANIME = 1;  // animation mode: 0 none, 1 blinking letters, 2 moving play button
     qint16 FLASH1 = 0;  // the letter the walk has reached
     qint16 FLASH2 = 0;  // the step of the blink phase
@@ -132,15 +143,16 @@ protected:
 private:
     void buildFilePanel();
     void buildDisplayPanel();
-    void buildTransportPanel(std::unique_ptr<mci::MciDevice> device);
+    void buildTransportPanel();
     void buildPlaylistPanel();
     void buildKeypadPanel();
     void buildDeveloperButtons();
     void buildTimers();
     void buildMenus();
     void connectHandlers();
+    void showState();
 
-    void turnKeypadPage(int step, QAbstractButton *forward, QAbstractButton *back);
+    void turnKeypadPage(int step, bool keypad::States::*forward, bool keypad::States::*back);
     void applyStoredSize();
     void showSize(int n);
     void chooseSize(int n);
@@ -158,7 +170,6 @@ private:
     void setMemoryCaptions(int n, const QString &caption);
     void setCaptionAsWritten(const QString &caption);
     void pickFromList(QListWidget *list);
-    void playCurrent();
     void send(const char *command);
 
     SettingsStore &m_store;

@@ -3,8 +3,8 @@
 // reload of a new playlist.
 #include "ui/main/frmzorvi.h"
 
-#include "engine/numbers.h"
-#include "media/mmcontrol.h"
+#include "base/numbers.h"
+#include "media/mcicontrol.h"
 #include "ui/main/prompts.h"
 
 #include <QAbstractButton>
@@ -12,55 +12,42 @@
 
 void FRMZORVI::send(const char *command)
 {
-    MCIZORVI->setCommand(QString::fromLatin1(command));
-}
-
-// The change to the current number that every pick shares.
-void FRMZORVI::playCurrent()
-{
-    module1.MCHANGE();
-    module1.MSTART();
-    send("PLAY");
+    m_mci->setCommand(QString::fromLatin1(command));
 }
 
 void FRMZORVI::MCIZORVI_Done(int NotifyCode)
 {
     const bool ended = NotifyCode == mci::NotifySuccessful;
-    if (ended && !DONEMODE && MCIZORVI->playSerial() != m_polledPlay) {
+    if (ended && !state.DONEMODE && m_mci->playSerial() != m_polledPlay) {
         // An entry shorter than the poller's period can start and end
         // between two ticks, and no tick saw it play. Its end arms the
         // advance as that tick would have: every entry moves on at its end.
         armAdvance();
     }
-    if (ended && DONEMODE) {
-        module1.MCHANGE();
-        LBLNUM->setText(numbers::numberAfterFinished(NOWNUM, module1.count()));
-        module1.MSTART();
-        send("PLAY");
+    if (ended && state.DONEMODE) {
+        module1.playEntry(numbers::numberAfterFinished(state.NOWNUM, state.count()));
         // Armed again by the first tick that sees the new entry play, or by its end.
-        DONEMODE = false;
+        state.DONEMODE = false;
     } else if (NotifyCode == mci::NotifyFailure) {
-        m_prompts.messageBox(QString::number(qint16(MCIZORVI->error())), Prompts::Style::Ok,
+        m_prompts.messageBox(QString::number(qint16(m_mci->error())), Prompts::Style::Ok,
                              QString());
     }
 }
 
 void FRMZORVI::MCIZORVI_PrevClick(bool &)
 {
-    LBLNUM->setText(numbers::previousNumber(LBLNUM->text(), module1.count()));
-    playCurrent();
+    module1.playEntry(numbers::previousNumber(state.currentNumber(), state.count()));
 }
 
 void FRMZORVI::MCIZORVI_NextClick(bool &)
 {
-    LBLNUM->setText(numbers::nextNumber(LBLNUM->text(), module1.count()));
-    playCurrent();
+    module1.playEntry(numbers::nextNumber(state.currentNumber(), state.count()));
 }
 
 // The entry is opened afresh and left unplayed; the control's own stop follows.
 void FRMZORVI::MCIZORVI_StopClick(bool &)
 {
-    DONEMODE = false;
+    state.DONEMODE = false;
     module1.MCHANGE();
     module1.MSTART();
 }
@@ -68,17 +55,17 @@ void FRMZORVI::MCIZORVI_StopClick(bool &)
 void FRMZORVI::IMGPLRE_Click()
 {
     send("PLAY");
-    DONEMODE = true;
+    state.DONEMODE = true;
 }
 
 void FRMZORVI::MNUPLAYING_Click()
 {
-    if (module1.playlistIsEmpty())
+    if (state.playlistIsEmpty())
         return;
     module1.MSTART();
     module1.MNUMCMD();
     send("PLAY");
-    DONEMODE = true;
+    state.DONEMODE = true;
 }
 
 void FRMZORVI::MNUSTOP_Click()
@@ -90,21 +77,20 @@ void FRMZORVI::MNUSTOP_Click()
 // without playing it. While the playlist is empty the request stays.
 void FRMZORVI::TIMINIT_Timer()
 {
-    if (module1.LOADFLAG != 1)
+    if (state.LOADFLAG != 1)
         return;
-    DONEMODE = false;
+    state.DONEMODE = false;
     module1.MCHANGE();
-    if (!module1.playlistIsEmpty()) {
+    if (!state.playlistIsEmpty()) {
         module1.MSTART();
         module1.MNUMCMD();
-        module1.LOADFLAG = 0;
+        state.LOADFLAG = 0;
     }
 }
 
 void FRMZORVI::CMDNUM_Click(int k)
 {
-    LBLNUM->setText(QString::number(module1.TENS * 10 + k));
-    playCurrent();
+    module1.playEntry(QString::number(state.TENS * 10 + k));
 }
 
 namespace {
@@ -117,29 +103,34 @@ void showPage(const std::array<QAbstractButton *, 10> &buttons, qint16 tens)
 
 void FRMZORVI::CMDUP10_Click()
 {
-    turnKeypadPage(+1, CMDUP10, CMDD10);
+    turnKeypadPage(+1, &keypad::States::pageUp, &keypad::States::pageDown);
 }
 
 void FRMZORVI::CMDD10_Click()
 {
-    turnKeypadPage(-1, CMDD10, CMDUP10);
+    turnKeypadPage(-1, &keypad::States::pageDown, &keypad::States::pageUp);
 }
 
 // The keypad's pages are the tens 0 to 9; the button that turned to the
 // last page in its direction goes grey, the other comes back.
-void FRMZORVI::turnKeypadPage(int step, QAbstractButton *forward, QAbstractButton *back)
+void FRMZORVI::turnKeypadPage(int step, bool keypad::States::*forward, bool keypad::States::*back)
 {
     const int lastPage = step > 0 ? 9 : 0;
-    module1.TENS = qint16(module1.TENS + step);
-    if ((module1.TENS - lastPage) * step > 0) {
-        module1.TENS = qint16(lastPage);
+    state.TENS = qint16(state.TENS + step);
+    if ((state.TENS - lastPage) * step > 0) {
+        state.TENS = qint16(lastPage);
         return;
     }
-    showPage(CMDNUM, module1.TENS);
-    back->setEnabled(true);
+    showPage(CMDNUM, state.TENS);
+    keypad::States keys = state.keypad();
+    keys.*back = true;
+    state.setKeypad(keys);
     module1.MNUMPAGE();
-    if (module1.TENS == lastPage)
-        forward->setEnabled(false);
+    if (state.TENS == lastPage) {
+        keys = state.keypad();
+        keys.*forward = false;
+        state.setKeypad(keys);
+    }
 }
 
 void FRMZORVI::LSTFILE_DblClick()
@@ -162,6 +153,5 @@ void FRMZORVI::pickFromList(QListWidget *list)
                                       Prompts::Style::YesNoQuestion, QStringLiteral("ZORVI再生")));
     if (ASK == Prompts::No)
         return;
-    LBLNUM->setText(i);
-    playCurrent();
+    module1.playEntry(i);
 }

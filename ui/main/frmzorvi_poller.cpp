@@ -1,8 +1,8 @@
 // The 500 ms status poller and the title animation of the main window.
 #include "ui/main/frmzorvi.h"
 
-#include "engine/numbers.h"
-#include "media/mmcontrol.h"
+#include "base/numbers.h"
+#include "media/mcicontrol.h"
 #include "resources/pictures/pictures.h"
 #include "settings/layout.h"
 #include "settings/settingsstore.h"
@@ -32,14 +32,14 @@ constexpr AnimationMode kAnimationModes[] = {
 
 void FRMZORVI::TIMMODE_Timer()
 {
-    if (const auto view = poller::modeView(MCIZORVI->mode()))
+    if (const auto view = poller::modeView(m_mci->mode()))
         showMode(*view);
-    if (MCIZORVI->mode() == mci::ModePlaying)
+    if (m_mci->mode() == mci::ModePlaying)
         showPlayingProgress();
     // Hours and minutes: seconds do not fit the narrow label in the IPA face.
     LBLTIME->setText(m_clock.text(QDateTime::currentMSecsSinceEpoch()));
-    if (MCIZORVI->deviceType() == kCdAudio)
-        LBLFILE->setText(QStringLiteral("音楽ＣＤ ") + QString::number(MCIZORVI->track()));
+    if (m_mci->deviceType() == kCdAudio)
+        state.setFileName(QStringLiteral("音楽ＣＤ ") + QString::number(m_mci->track()));
 }
 
 void FRMZORVI::showMode(const poller::ModeView &view)
@@ -59,34 +59,33 @@ void FRMZORVI::showMode(const poller::ModeView &view)
     if (view.bar == poller::Bar::Full)
         setBar(poller::kBarFull);
     else if (view.bar == poller::Bar::FromPosition)
-        setBar(poller::barWidth(MCIZORVI->position(), MCIZORVI->length()));
+        setBar(poller::barWidth(m_mci->position(), m_mci->length()));
 }
 
 // The end of the play now running will move on to the next entry.
 void FRMZORVI::armAdvance()
 {
-    NOWNUM = numbers::nowNumber(LBLNUM->text());
-    DONEMODE = true;
-    m_polledPlay = MCIZORVI->playSerial();
+    state.NOWNUM = numbers::nowNumber(state.currentNumber());
+    state.DONEMODE = true;
+    m_polledPlay = m_mci->playSerial();
 }
 
 // The bar and the elapsed time while playing; for a CD track also the move
 // to the next entry when the track has ended.
 void FRMZORVI::showPlayingProgress()
 {
-    if (MCIZORVI->deviceType() != kCdAudio) {
-        setBar(poller::barWidth(MCIZORVI->position(), MCIZORVI->length()));
-        LBLPOS->setText(numbers::elapsedText(MCIZORVI->position()));
+    const MciControl &mci = *m_mci;
+    if (mci.deviceType() != kCdAudio) {
+        setBar(poller::barWidth(mci.position(), mci.length()));
+        state.setPositionMs(mci.position());
         return;
     }
-    const qint32 cdPosition = MCIZORVI->position() - MCIZORVI->trackPosition();
-    setBar(poller::barWidth(cdPosition, MCIZORVI->trackLength()));
-    LBLPOS->setText(numbers::elapsedText(cdPosition));
-    if (MCIZORVI->position() >= MCIZORVI->trackLength() + MCIZORVI->trackPosition()) {
-        LBLNUM->setText(numbers::nextNumber(LBLNUM->text(), module1.count()));
-        module1.MCHANGE();
-        module1.MSTART();
-        MCIZORVI->setCommand(QStringLiteral("Play"));
+    const qint32 cdPosition = mci.position() - mci.trackPosition();
+    setBar(poller::barWidth(cdPosition, mci.trackLength()));
+    state.setPositionMs(cdPosition);
+    if (mci.position() >= mci.trackLength() + mci.trackPosition()) {
+        module1.playEntry(numbers::nextNumber(state.currentNumber(), state.count()),
+                          QStringLiteral("Play"));
     }
 }
 
@@ -117,7 +116,7 @@ void FRMZORVI::bringToFront(poller::StatePicture picture)
 
 void FRMZORVI::TIMANI_Timer()
 {
-    setCaptionAsWritten(LBLNUM->text() + QStringLiteral("番 -") + LBLFILE->text()
+    setCaptionAsWritten(state.currentNumber() + QStringLiteral("番 -") + state.fileName()
                         + QStringLiteral(" -ZORVIPlayer"));
     if (ANIME != 1)
         return;

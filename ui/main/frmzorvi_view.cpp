@@ -2,8 +2,8 @@
 // device commands, the playlist memories and the small menu commands.
 #include "ui/main/frmzorvi.h"
 
-#include "engine/numbers.h"
-#include "media/mmcontrol.h"
+#include "base/numbers.h"
+#include "media/mcicontrol.h"
 #include "settings/layout.h"
 #include "settings/memories.h"
 #include "settings/settingsstore.h"
@@ -13,6 +13,7 @@
 #include "ui/main/frmjamp.h"
 #include "ui/main/helpwindow.h"
 #include "ui/main/prompts.h"
+#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,7 +54,7 @@ const QString kCommandLineName = QStringLiteral("ファイル指定起動");
 
 void FRMZORVI::Form_Load(const QString &commandLine)
 {
-    module1.TENS = 0;
+    state.TENS = 0;
     applyStoredSize();
     LSTFILE->raise();
     const QString anime
@@ -70,7 +71,7 @@ void FRMZORVI::Form_Load(const QString &commandLine)
 
     if (!commandLine.isEmpty()) {
         // Taken whole: no trimming, no quotes removed, no splitting at spaces.
-        module1.appendEntry(commandLine, kCommandLineName);
+        state.appendEntry(commandLine, kCommandLineName);
     } else {
         const QString num = m_store.read(layout::kRegZorviStart, layout::kStart, layout::kNum,
                                          layout::kNoStartupMemory);
@@ -88,13 +89,12 @@ void FRMZORVI::Form_Load(const QString &commandLine)
 void FRMZORVI::takeCommandLine(const QString &commandLine)
 {
     // Nothing of the old playlist moves on or reloads over the new one.
-    DONEMODE = false;
-    module1.LOADFLAG = 0;
+    state.DONEMODE = false;
+    state.LOADFLAG = 0;
     module1.MCHANGE();
-    module1.clearPlaylist();
-    module1.appendEntry(commandLine, kCommandLineName);
-    LBLGROUP->clear();
-    LBLNUM->setText(QStringLiteral("0"));
+    state.setPlaylist({commandLine}, {kCommandLineName});
+    state.setGroupName(QString());
+    state.setCurrentNumber(QStringLiteral("0"));
     module1.MAUTOSTART();
 }
 
@@ -162,7 +162,8 @@ void FRMZORVI::MNUFILELI_Click()
 {
     MNUFILELI->setChecked(true);
     MNUFULL->setChecked(false);
-    LBLFILE->setText(module1.name(numbers::selectedIndex(LBLNUM->text())));
+    state.setFullPaths(false);
+    state.setFileName(state.name(numbers::selectedIndex(state.currentNumber())));
     LSTFILE->raise();
 }
 
@@ -170,7 +171,8 @@ void FRMZORVI::MNUFULL_Click()
 {
     MNUFULL->setChecked(true);
     MNUFILELI->setChecked(false);
-    LBLFILE->setText(module1.shownName(numbers::selectedIndex(LBLNUM->text())));
+    state.setFullPaths(true);
+    state.setFileName(state.shownName(numbers::selectedIndex(state.currentNumber())));
     LSTFILE->lower();
 }
 
@@ -182,9 +184,9 @@ void FRMZORVI::MNUCD_Click()
 {
     MNUCD->setChecked(true);
     MNUNOM->setChecked(false);
-    MCIZORVI->setDeviceType(QStringLiteral("CDAudio"));
+    m_mci->setDeviceType(QStringLiteral("CDAudio"));
     send("OPEN");
-    LBLFILE->setText(QStringLiteral("音楽CD"));
+    state.setFileName(QStringLiteral("音楽CD"));
     LBLMNUM->setText(QStringLiteral("トラック"));
     for (const char *name : kFileModeEntries)
         action(QString::fromLatin1(name))->setVisible(false);
@@ -229,8 +231,8 @@ void FRMZORVI::MNUSAVE_Click(int n)
     const QString groupName = m_prompts.inputBox(QStringLiteral("グループ名を入れてください。"));
     QStringList paths, names;
     for (int k = 0; k < memories::kMaxEntries; ++k) {
-        paths << module1.path(k);
-        names << module1.name(k);
+        paths << state.path(k);
+        names << state.name(k);
     }
     if (!memories::save(m_store, n, paths, names, groupName)) {
         // The memory stays as it is stored, and so do its menu captions.
@@ -244,7 +246,7 @@ void FRMZORVI::MNUSAVE_Click(int n)
 void FRMZORVI::LIKEIT_Click(int n)
 {
     module1.MLOADLIST(qint16(n));
-    module1.LOADFLAG = 1;
+    state.LOADFLAG = 1;
 }
 
 void FRMZORVI::setStartupChecks(int chosen)
@@ -268,7 +270,7 @@ void FRMZORVI::MNUSTNO_Click()
 
 void FRMZORVI::GETNUM_Click()
 {
-    const int count = module1.count();
+    const int count = state.count();
     const QString text = count != 0
         ? QString::number(count) + QStringLiteral("曲選択されています。")
         : QStringLiteral("曲は選択されていません。");

@@ -1,7 +1,7 @@
 #include "ui/mpris/mprisservice.h"
 
-#include "engine/numbers.h"
-#include "engine/pathcodec.h"
+#include "base/numbers.h"
+#include "base/pathcodec.h"
 #include "ui/main/frmzorvi.h"
 #include "ui/mpris/mprisadaptors.h"
 
@@ -12,7 +12,6 @@
 #include <QDBusReply>
 #include <QListWidget>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -32,17 +31,6 @@ QString statusOfMode(int mode)
     case mci::ModePaused: return QStringLiteral("Paused");
     default: return QStringLiteral("Stopped");
     }
-}
-
-// The length LBLPLTIME shows ("3分5秒") in microseconds; nothing for any other text.
-std::optional<qint64> shownLengthUs(const QString &text)
-{
-    static const QRegularExpression form(QStringLiteral("^(\\d+)分(\\d+)秒$"));
-    const QRegularExpressionMatch match = form.match(text);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const qint64 seconds = match.captured(1).toLongLong() * 60 + match.captured(2).toLongLong();
-    return seconds * 1000 * 1000;
 }
 
 // An object path naming the entry: /org/zorvi/ZORVIPlayer/entry/5.
@@ -143,12 +131,13 @@ MprisService::Shown MprisService::shownNow() const
     Shown shown;
     if (!m_window)
         return shown;
+    const PlayerState &state = m_window->state;
     const MMControl &control = *m_window->MCIZORVI;
-    shown.mode = control.mode();
-    shown.number = m_window->LBLNUM->text();
-    shown.name = m_window->LBLFILE->text();
-    shown.path = m_window->module1.path(numbers::selectedIndex(shown.number));
-    shown.length = m_window->LBLPLTIME->text();
+    shown.mode = m_window->mci().mode();
+    shown.number = state.currentNumber();
+    shown.name = state.fileName();
+    shown.path = state.path(numbers::selectedIndex(shown.number));
+    shown.lengthMs = state.lengthMs();
     shown.next = control.canPress(MMControl::Button::Next);
     shown.previous = control.canPress(MMControl::Button::Prev);
     shown.play = control.canPress(MMControl::Button::Play);
@@ -167,7 +156,7 @@ void MprisService::tellChanges()
     if (statusOfMode(now.mode) != statusOfMode(m_told.mode))
         changed.insert(QStringLiteral("PlaybackStatus"), statusOfMode(now.mode));
     if (now.number != m_told.number || now.name != m_told.name || now.path != m_told.path
-        || now.length != m_told.length)
+        || now.lengthMs != m_told.lengthMs)
         changed.insert(QStringLiteral("Metadata"), metadata());
     const auto flag = [&](const char *name, bool Shown::*member) {
         if (now.*member != m_told.*member)
@@ -189,26 +178,27 @@ void MprisService::tellChanges()
 
 QString MprisService::playbackStatus() const
 {
-    return statusOfMode(m_window ? m_window->MCIZORVI->mode() : mci::ModeNotOpen);
+    return statusOfMode(m_window ? m_window->mci().mode() : mci::ModeNotOpen);
 }
 
 QVariantMap MprisService::metadata() const
 {
     QVariantMap map;
-    if (!m_window || m_window->module1.playlistIsEmpty()) {
+    if (!m_window || m_window->state.playlistIsEmpty()) {
         map.insert(QStringLiteral("mpris:trackid"),
                    QVariant::fromValue(QDBusObjectPath(
                        QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
         return map;
     }
-    const int entry = numbers::selectedIndex(m_window->LBLNUM->text());
+    const PlayerState &state = m_window->state;
+    const int entry = numbers::selectedIndex(state.currentNumber());
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackId(qMax(entry, 0))));
-    map.insert(QStringLiteral("xesam:title"), m_window->LBLFILE->text());
-    const QString path = m_window->module1.path(entry);
+    map.insert(QStringLiteral("xesam:title"), state.fileName());
+    const QString path = state.path(entry);
     if (!path.isEmpty())
         map.insert(QStringLiteral("xesam:url"), fileUri(path));
-    if (const auto length = shownLengthUs(m_window->LBLPLTIME->text()))
-        map.insert(QStringLiteral("mpris:length"), *length);
+    if (const std::optional<qint32> lengthMs = state.lengthMs())
+        map.insert(QStringLiteral("mpris:length"), qint64(*lengthMs) * 1000);
     return map;
 }
 
@@ -216,7 +206,7 @@ qint64 MprisService::positionUs() const
 {
     if (!m_window)
         return 0;
-    const MMControl &control = *m_window->MCIZORVI;
+    const MciControl &control = m_window->mci();
     qint64 position = control.position();
     if (control.deviceType() == kCdAudio)
         position -= control.trackPosition();
@@ -241,7 +231,7 @@ void MprisService::playOrPause(bool play, bool pause)
     FRMZORVI *window = usableWindow();
     if (!window)
         return;
-    const int mode = window->MCIZORVI->mode();
+    const int mode = window->mci().mode();
     const bool playing = mode == mci::ModePlaying;
     const bool paused = mode == mci::ModePaused;
     if (pause && playing)
@@ -268,7 +258,7 @@ void MprisService::openPendingCommandLine()
         return;
     }
     m_pendingRetry->stop();
-    window->MCIZORVI->whenIdle(
+    window->mci().whenIdle(
         [window = QPointer(window), line = *std::exchange(m_pendingCommandLine, std::nullopt)] {
             if (window)
                 window->takeCommandLine(line);

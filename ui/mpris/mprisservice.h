@@ -1,6 +1,7 @@
 #pragma once
 
-#include "media/mmcontrol.h"
+#include "media/mcicontrol.h"
+#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -67,7 +68,8 @@ private:
     struct Shown
     {
         int mode = 0;
-        QString number, name, path, length;
+        QString number, name, path;
+        std::optional<qint32> lengthMs;
         bool next = false, previous = false, play = false, pause = false;
         bool operator==(const Shown &) const = default;
     };

@@ -1,5 +1,5 @@
-#include "engine/logging.h"
-#include "engine/pathcodec.h"
+#include "base/logging.h"
+#include "base/pathcodec.h"
 
 #include <QTest>
 

@@ -2,17 +2,15 @@
 
 #include "media/mcidevice.h"
 
-#include <QWidget>
-#include <array>
+#include <QObject>
 #include <deque>
 #include <functional>
 #include <memory>
 
-class QToolButton;
-
-// The media control: the properties and commands the player drives, the
-// Done event, and a row of transport buttons (previous, play, pause, stop,
-// next) of its own. A device (media/mcidevice.h) does the real work.
+// The media control as the player drives it: the properties and commands,
+// and the Done event. A device (media/mcidevice.h) does the real work; the
+// control's row of transport buttons is a widget of the windows' that sends
+// its commands here.
 //
 // Done is raised only for "PLAY": 1 when the medium played to its end,
 // 4 when "STOP", "CLOSE" or "OPEN" cut it short, 2 when another "PLAY"
@@ -20,12 +18,12 @@ class QToolButton;
 // always delivered from the event loop, never inside a command, and only
 // while Notify is true. A command that fails at once sets Error and raises
 // no Done.
-class MMControl : public QWidget
+class MciControl : public QObject
 {
     Q_OBJECT
 public:
-    explicit MMControl(std::unique_ptr<mci::MciDevice> device, QWidget *parent = nullptr);
-    ~MMControl() override;
+    explicit MciControl(std::unique_ptr<mci::MciDevice> device, QObject *parent = nullptr);
+    ~MciControl() override;
 
     mci::MciDevice &device() const { return *m_device; }
 
@@ -58,13 +56,6 @@ public:
     bool shareable() const { return m_shareable; }
     void setShareable(bool on);
 
-    // The control's own buttons, for callers outside the window (the desktop's
-    // media keys): a press runs exactly what a click on the button runs.
-    enum class Button { Prev, Play, Pause, Stop, Next };
-    void press(Button button);
-    // The button can be clicked: it and the control are enabled.
-    bool canPress(Button button) const;
-
     // Runs `routine` now, or, while a command waits with the event loop
     // running (an "OPEN" whose file takes its time), once every command has
     // returned to the event loop: the program's routines then run one after
@@ -75,17 +66,8 @@ public:
     // A command runs, or routines wait for their turn.
     bool busy() const { return m_commandDepth > 0 || !m_queuedRoutines.empty(); }
 
-    // The control's size in twips.
-    int widthTwips() const;
-    int heightTwips() const;
-
 Q_SIGNALS:
     void Done(int NotifyCode);
-    // Raised before the control's own action for the button; a handler that
-    // sets Cancel keeps that action from running.
-    void PrevClick(bool &Cancel);
-    void NextClick(bool &Cancel);
-    void StopClick(bool &Cancel);
 
 private:
     void runCommand(const QString &word);
@@ -94,16 +76,8 @@ private:
     void raiseDone(int notifyCode);
     void onPlayEnded();
     void onPlayFailed(int error);
-    void pressPrev();
-    void pressPlay();
-    void pressPause();
-    void pressStop();
-    void pressNext();
-
-    QToolButton *buttonAt(Button which) const;
 
     std::unique_ptr<mci::MciDevice> m_device;
-    std::array<QToolButton *, 5> m_buttons {};
     QString m_deviceType;
     QString m_fileName;
     int m_timeFormat = 0;

@@ -1,6 +1,6 @@
-#include "engine/logging.h"
+#include "base/logging.h"
 
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 
 #include <atomic>
 

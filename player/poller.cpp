@@ -1,4 +1,4 @@
-#include "engine/poller.h"
+#include "player/poller.h"
 
 #include <QDateTime>
 

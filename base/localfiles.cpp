@@ -1,6 +1,6 @@
-#include "engine/localfiles.h"
+#include "base/localfiles.h"
 
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 
 #include <QDir>
 #include <QFile>

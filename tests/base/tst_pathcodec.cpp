@@ -1,5 +1,5 @@
-#include "engine/localfiles.h"
-#include "engine/pathcodec.h"
+#include "base/localfiles.h"
+#include "base/pathcodec.h"
 #include "tests/support/bytenamedfolder.h"
 
 #include <QDir>

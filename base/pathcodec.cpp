@@ -1,4 +1,4 @@
-#include "engine/pathcodec.h"
+#include "base/pathcodec.h"
 
 #include <QStringDecoder>
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-// Opening entries: the commands each extension sends to the device and the
-// labels it writes.
+// Opening entries: the commands each extension sends to the device and what
+// it shows of the entry.
 class TestModule1 : public QObject
 {
     Q_OBJECT
@@ -81,23 +81,23 @@ void TestModule1::changeAndStart()
 
     TestControls t;
     t.setPlaylist(kPlaylist);
-    t.module1->setCurrentNumber(number);
-    t.frm.LBLMFILE->setText("トラック");
+    t.state->setCurrentNumber(number);
+    t.state->setFileCaption("トラック");
     t.module1->MCHANGE();
     t.module1->MSTART();
     QCOMPARE(t.device->journal, journal);
-    QCOMPARE(t.frm.LBLFILE->text(), file);
-    QCOMPARE(t.frm.LBLMFILE->text(), title);
+    QCOMPARE(t.state->fileName(), file);
+    QCOMPARE(t.state->fileCaption(), title);
 }
 
 void TestModule1::fullPathDisplay()
 {
     TestControls t;
     t.setPlaylist(kPlaylist);
-    t.frm.MNUFULL->setChecked(true);
-    t.module1->setCurrentNumber("1");
+    t.state->setFullPaths(true);
+    t.state->setCurrentNumber("1");
     t.module1->MSTART();
-    QCOMPARE(t.frm.LBLFILE->text(), QString("/music/b.wav"));
+    QCOMPARE(t.state->fileName(), QString("/music/b.wav"));
 }
 
 void TestModule1::cdTrackOpensDigitsAndTrack()
@@ -105,24 +105,24 @@ void TestModule1::cdTrackOpensDigitsAndTrack()
     TestControls t;
     t.setPlaylist(kPlaylist);
     t.device->trackLengthValue = 185500;
-    t.module1->setCurrentNumber("3");
+    t.state->setCurrentNumber("3");
     t.module1->MSTART();
-    QCOMPARE(t.frm.MCIZORVI->track(), 5);
-    QCOMPARE(t.frm.MCIZORVI->deviceType(), QString("CDAudio"));
-    QCOMPARE(t.frm.LBLPLTIME->text(), QString("3分6秒"));
+    QCOMPARE(t.control.track(), 5);
+    QCOMPARE(t.control.deviceType(), QString("CDAudio"));
+    QCOMPARE(t.state->lengthMs(), 185500);
 }
 
 void TestModule1::unknownEntryKeepsLength()
 {
     TestControls t;
     t.setPlaylist(kPlaylist);
-    t.frm.LBLPLTIME->setText("1分2秒");
-    t.frm.MCIZORVI->setDeviceType("WAVEAUDIO");
-    t.module1->setCurrentNumber("4");
+    t.state->setLengthMs(62000);
+    t.control.setDeviceType("WAVEAUDIO");
+    t.state->setCurrentNumber("4");
     t.module1->MSTART();
-    QCOMPARE(t.frm.LBLPLTIME->text(), QString("1分2秒"));
-    QCOMPARE(t.frm.MCIZORVI->deviceType(), QString("WAVEAUDIO"));
-    QCOMPARE(t.frm.MCIZORVI->mode(), int(mci::ModeNotOpen));
+    QCOMPARE(t.state->lengthMs(), 62000);
+    QCOMPARE(t.control.deviceType(), QString("WAVEAUDIO"));
+    QCOMPARE(t.control.mode(), int(mci::ModeNotOpen));
 }
 
 void TestModule1::lengthFromDevice()
@@ -131,20 +131,20 @@ void TestModule1::lengthFromDevice()
     t.setPlaylist(kPlaylist);
     t.device->lengthValue = 184500;
     t.module1->MSTART();
-    QCOMPARE(t.frm.LBLPLTIME->text(), QString("3分4秒"));
+    QCOMPARE(t.state->lengthMs(), 184500);
 }
 
 void TestModule1::midiFlags()
 {
     TestControls t;
-    t.frm.MCIZORVI->setNotify(false);
-    t.frm.MCIZORVI->setShareable(true);
+    t.control.setNotify(false);
+    t.control.setShareable(true);
     t.device->journal.clear();
     t.module1->MMIDIINI();
     QCOMPARE(t.device->journal, QStringList({"Notify=True", "Wait=True", "Shareable=False"}));
-    QVERIFY(t.frm.MCIZORVI->notify());
-    QVERIFY(t.frm.MCIZORVI->wait());
-    QVERIFY(!t.frm.MCIZORVI->shareable());
+    QVERIFY(t.control.notify());
+    QVERIFY(t.control.wait());
+    QVERIFY(!t.control.shareable());
 }
 
 void TestModule1::loadList()
@@ -157,17 +157,17 @@ void TestModule1::loadList()
     t.store.write(u"REGMUSIC", u"DATA2", u"NAME", "グループ");
     // An earlier, longer playlist whose lists differ in length (edited by hand).
     t.setPlaylist({"/x/1.mid", "/x/2.mid", "/x/3.mid"});
-    t.frm.LSTFILE->addItem("stray");
-    t.module1->setCurrentNumber("7");
+    t.state->appendEntries({}, {"stray"});
+    t.state->setCurrentNumber("7");
 
     t.module1->MLOADLIST(2);
-    QCOMPARE(t.frm.LSTPATH->count(), 2);
-    QCOMPARE(t.frm.LSTFILE->count(), 2);
-    QCOMPARE(t.module1->path(1), QString("/a/二.wav"));
-    QCOMPARE(t.module1->name(0), QString("一.mid"));
-    QCOMPARE(t.frm.LBLGROUP->text(), QString("グループ"));
-    QCOMPARE(t.module1->currentNumber(), QString("7"));
-    QCOMPARE(t.module1->LOADFLAG, quint8(0));
+    QCOMPARE(t.state->paths().size(), 2);
+    QCOMPARE(t.state->names().size(), 2);
+    QCOMPARE(t.state->path(1), QString("/a/二.wav"));
+    QCOMPARE(t.state->name(0), QString("一.mid"));
+    QCOMPARE(t.state->groupName(), QString("グループ"));
+    QCOMPARE(t.state->currentNumber(), QString("7"));
+    QCOMPARE(t.state->LOADFLAG, quint8(0));
     QVERIFY(t.device->journal.isEmpty());
 }
 
