@@ -601,9 +601,7 @@ GstClockTime SoundFeed::hold(GstClockTime base)
     m_held = true;
     m_retime = !m_queue.empty();
     m_room.notify_all();
-    const GstClockTimeDiff running = GstClockTimeDiff(timeOfFrames(resumeFrame))
-        + GstClockTimeDiff(m_output->baseTime()) - GstClockTimeDiff(base);
-    m_resumeAt = resumeFrame < 0 || running < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(running);
+    m_resumeAt = runningAt(resumeFrame, base);
     return m_resumeAt;
 }
 
@@ -656,16 +654,36 @@ gint64 SoundFeed::frameOf(GstSample *sample, GstElement *sink) const
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
     if (!segment || !GST_CLOCK_TIME_IS_VALID(pts))
         return -1;
-    return frameAt(gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts), sink);
+    return frameAt(gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts),
+                   gst_element_get_base_time(sink));
 }
 
-gint64 SoundFeed::frameAt(GstClockTime running, GstElement *sink) const
+// The one mapping between a medium's time line and the output's (see
+// SoundOutput): running time r of the medium's pipeline, whose base time is
+// `base`, is the output's running time r + outputOffset(base).
+GstClockTimeDiff SoundFeed::outputOffset(GstClockTime base) const
+{
+    return GstClockTimeDiff(base) - GstClockTimeDiff(m_output->baseTime());
+}
+
+// The output frame at the medium's running time: -1 if that is not valid,
+// -2 if it is before the output started.
+gint64 SoundFeed::frameAt(GstClockTime running, GstClockTime base) const
 {
     if (!GST_CLOCK_TIME_IS_VALID(running))
         return -1;
-    const GstClockTimeDiff at = GstClockTimeDiff(running + gst_element_get_base_time(sink))
-        - GstClockTimeDiff(m_output->baseTime());
+    const GstClockTimeDiff at = GstClockTimeDiff(running) + outputOffset(base);
     return at < 0 ? -2 : framesOf(at);
+}
+
+// The medium's running time at an output frame: GST_CLOCK_TIME_NONE for no
+// frame (-1) or one before the medium's time line starts.
+GstClockTime SoundFeed::runningAt(gint64 frame, GstClockTime base) const
+{
+    if (frame < 0)
+        return GST_CLOCK_TIME_NONE;
+    const GstClockTimeDiff running = GstClockTimeDiff(timeOfFrames(frame)) - outputOffset(base);
+    return running < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(running);
 }
 
 // Places the buffer on the output's time line, waiting while the feed is
@@ -777,7 +795,7 @@ void SoundFeed::retimeEnded()
     GST_OBJECT_UNLOCK(m_sink.get());
     if (!playing)
         return;
-    const gint64 frame = frameAt(m_resumeAt, m_sink.get());
+    const gint64 frame = frameAt(m_resumeAt, gst_element_get_base_time(m_sink.get()));
     m_queueStart = frame >= 0 ? frame : m_output->writtenFrame();
     m_placedEnd = m_endFrame = queuedEnd();
     m_retime = false;

@@ -197,7 +197,9 @@ private:
     static void onEos(GstAppSink *sink, gpointer self);
     GstFlowReturn take(GstSample *sample, GstElement *sink);
     gint64 frameOf(GstSample *sample, GstElement *sink) const;
-    gint64 frameAt(GstClockTime running, GstElement *sink) const;
+    GstClockTimeDiff outputOffset(GstClockTime base) const;
+    gint64 frameAt(GstClockTime running, GstClockTime base) const;
+    GstClockTime runningAt(gint64 frame, GstClockTime base) const;
     void place(gint64 frame, const float *samples, gint64 frames);
     gint64 queuedEnd() const;
     // For the medium's next buffer, due at `frame` (-1: unknown); with m_mutex held.
