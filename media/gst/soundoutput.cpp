@@ -588,7 +588,10 @@ void SoundFeed::attach(GstAppSink *sink)
 void SoundFeed::release()
 {
     std::lock_guard lock(m_mutex);
-    m_held = false;
+    if (m_play == Play::Held)
+        m_play = Play::Playing;
+    else if (m_play == Play::HeldWithSound)
+        m_play = Play::Resuming;
 }
 
 // What waits in the feed stays there, unheard, and goes out first when the
@@ -598,8 +601,7 @@ GstClockTime SoundFeed::hold(GstClockTime base)
 {
     std::lock_guard lock(m_mutex);
     const gint64 resumeFrame = m_queue.empty() ? m_placedEnd : m_queueStart;
-    m_held = true;
-    m_retime = !m_queue.empty();
+    m_play = m_queue.empty() ? Play::Held : Play::HeldWithSound;
     m_room.notify_all();
     m_resumeAt = runningAt(resumeFrame, base);
     return m_resumeAt;
@@ -617,11 +619,9 @@ void SoundFeed::restart()
     std::lock_guard lock(m_mutex);
     m_queue.clear();
     m_placedEnd = -1;
-    m_retime = false;
-    m_held = true;
+    m_play = Play::Held;
     m_interrupted = false;
-    m_ended = false;
-    m_endPosted = false;
+    m_end = End::StillComing;
 }
 
 GstFlowReturn SoundFeed::onSample(GstAppSink *sink, gpointer self)
@@ -636,7 +636,8 @@ void SoundFeed::onEos(GstAppSink *, gpointer self)
 {
     auto *feed = static_cast<SoundFeed *>(self);
     std::lock_guard lock(feed->m_mutex);
-    feed->m_ended = true;
+    if (feed->m_end == End::StillComing)
+        feed->m_end = End::Placed;
     feed->m_endFrame = feed->m_placedEnd >= 0 ? feed->m_placedEnd : feed->m_output->writtenFrame();
 }
 
@@ -703,7 +704,7 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
             result = GST_FLOW_FLUSHING;
             break;
         }
-        if (m_held) {
+        if (!released()) {
             lock.unlock();
             result = gst_base_sink_wait_preroll(GST_BASE_SINK(sink));
             lock.lock();
@@ -730,11 +731,11 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
 // loses what overlaps.
 void SoundFeed::place(gint64 frame, const float *samples, gint64 frames)
 {
-    if (m_retime && frame >= 0) {
+    if (retiming() && frame >= 0) {
         m_queueStart = frame - gint64(m_queue.size()) / SoundOutput::kChannels;
         m_placedEnd = frame;
     }
-    m_retime = false;
+    m_play = Play::Playing;
     const gint64 expected = m_queue.empty() ? m_placedEnd : queuedEnd();
     if (expected >= 0 && (frame < 0 || std::abs(frame - expected) <= 2))
         frame = expected;
@@ -760,9 +761,9 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
     std::lock_guard lock(m_mutex);
     if (m_interrupted)
         m_queue.clear();
-    if (m_retime && m_ended && !m_held)
+    if (m_play == Play::Resuming && m_end != End::StillComing)
         retimeEnded();
-    if (m_held || m_retime || m_interrupted) {
+    if (m_play != Play::Playing || m_interrupted) {
         noteHeardLocked(heard);
         return;
     }
@@ -798,7 +799,7 @@ void SoundFeed::retimeEnded()
     const gint64 frame = frameAt(m_resumeAt, gst_element_get_base_time(m_sink.get()));
     m_queueStart = frame >= 0 ? frame : m_output->writtenFrame();
     m_placedEnd = m_endFrame = queuedEnd();
-    m_retime = false;
+    m_play = Play::Playing;
 }
 
 // Wakes the medium's streaming thread, should it wait, once the output has
@@ -819,7 +820,7 @@ bool SoundFeed::hasRoom(gint64 frame) const
 {
     if (m_queue.empty())
         return true;
-    if (!m_retime && frame >= 0 && frame - queuedEnd() > kFeedAheadFrames)
+    if (!retiming() && frame >= 0 && frame - queuedEnd() > kFeedAheadFrames)
         return false;
     return queuedEnd() - m_output->writtenFrame() <= kFeedAheadFrames;
 }
@@ -827,15 +828,15 @@ bool SoundFeed::hasRoom(gint64 frame) const
 bool SoundFeed::needsOutput()
 {
     std::lock_guard lock(m_mutex);
-    return !m_held && !m_interrupted && !(m_ended && m_endPosted);
+    return released() && !m_interrupted && m_end != End::Heard;
 }
 
 std::optional<gint64> SoundFeed::queuedSoundEnd()
 {
     std::lock_guard lock(m_mutex);
-    if (m_held || m_retime || m_interrupted || m_queue.empty())
+    if (m_play != Play::Playing || m_interrupted || m_queue.empty())
         return std::nullopt;
-    return m_ended ? queuedEnd() : kStillComing;
+    return m_end == End::StillComing ? kStillComing : queuedEnd();
 }
 
 std::optional<gint64> SoundFeed::endToHear()
@@ -856,13 +857,13 @@ void SoundFeed::noteHeard(gint64 heard)
 // a held feed's sound waits, and so does its end.
 bool SoundFeed::endIsOut() const
 {
-    return m_ended && !m_endPosted && !m_held && !m_retime && m_queue.empty();
+    return m_end == End::Placed && m_play == Play::Playing && m_queue.empty();
 }
 
 void SoundFeed::noteHeardLocked(gint64 heard)
 {
     if (endIsOut() && heard >= m_endFrame && m_sink) {
-        m_endPosted = true;
+        m_end = End::Heard;
         gst_element_post_message(
             m_sink.get(),
             gst_message_new_element(GST_OBJECT(m_sink.get()),

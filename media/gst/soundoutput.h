@@ -148,8 +148,41 @@ private:
 
 // One medium's sound on its way to the output. The medium's appsink calls
 // in on its streaming thread, the output's pump takes the sound on its own,
-// the device commands it from the user-interface thread. It must outlive
-// the medium's pipeline.
+// the device commands it from the user-interface thread (and restarts it
+// from the medium's strand). It must outlive the medium's pipeline.
+//
+// Its state, under m_mutex: m_play and m_end change apart from each other,
+// and each only as below (UI: the user-interface thread; streaming: the
+// medium's streaming thread; pump: the output's).
+//
+//   m_play         the medium's sound                     entered from, by
+//   Held           is not taken; none waits               the start; any, by hold() with none
+//                                                         waiting (UI) or restart() (strand)
+//   HeldWithSound  is not taken; what waits stays there,  any, by hold() with sound waiting (UI)
+//                  unheard
+//   Resuming       is taken, but what waits is not mixed  HeldWithSound, by release() (UI)
+//                  until its time is set anew: by the
+//                  next buffer placed or, once the medium
+//                  has ended, by the resumed pipeline's
+//                  base time
+//   Playing        is taken and mixed as it comes         Held, by release() (UI); Resuming, by
+//                                                         the next buffer placed (streaming) or
+//                                                         retimeEnded() (pump)
+//
+//   m_end          the medium's end                       entered from, by
+//   StillComing    is still to come                       the start; any, by restart() (strand)
+//   Placed         has come: the last buffer is placed,   StillComing, by onEos() (streaming)
+//                  and m_endFrame is where it ends
+//   Heard          is played: kHeardEndMessage is posted  Placed, by the pump once it has
+//                                                         written the last frame while Playing
+//                                                         and the output has played it
+//
+// m_interrupted stands apart: set by interrupt() (UI, before a flushing
+// seek or the end of the pipeline), cleared by restart() (strand). While it
+// is set the streaming thread takes nothing more and the pump throws away
+// what waits and mixes nothing, whatever m_play says; an end already placed
+// is still posted once heard. m_sink is set once, by attach(), before the
+// first play; the pump reads it only once a play has begun.
 class SoundFeed
 {
 public:
@@ -208,6 +241,12 @@ private:
     bool endIsOut() const;
     void noteHeardLocked(gint64 heard);
 
+    enum class Play { Held, HeldWithSound, Resuming, Playing };
+    enum class End { StillComing, Placed, Heard };
+    bool released() const { return m_play == Play::Resuming || m_play == Play::Playing; }
+    // Sound waits whose time is set anew when the play resumes.
+    bool retiming() const { return m_play == Play::HeldWithSound || m_play == Play::Resuming; }
+
     const std::shared_ptr<SoundOutput> m_output;
     std::atomic<bool> m_attached {false};
     ElementPtr m_sink;  // posts the heard end into the medium's pipeline
@@ -217,13 +256,11 @@ private:
     std::vector<float> m_queue;  // interleaved, m_queue[0] due at m_queueStart
     gint64 m_queueStart = 0;
     gint64 m_placedEnd = -1;  // the frame after the last one placed
-    bool m_held = true;
-    bool m_retime = false;  // held with sound waiting: its time is set anew on resuming
-    GstClockTime m_resumeAt = GST_CLOCK_TIME_NONE;  // the medium's running time there
+    Play m_play = Play::Held;
+    GstClockTime m_resumeAt = GST_CLOCK_TIME_NONE;  // where the latest hold() left the medium
     bool m_interrupted = false;
-    bool m_ended = false;  // the last buffer has been placed
+    End m_end = End::StillComing;
     gint64 m_endFrame = 0;
-    bool m_endPosted = false;
 };
 
 }  // namespace mci::gst
