@@ -2,6 +2,7 @@
 
 #include "engine/logging.h"
 
+#include <QLoggingCategory>
 #include <QtGlobal>
 
 #include <gst/base/gstbasesink.h>
@@ -12,6 +13,10 @@
 namespace mci::gst {
 
 namespace {
+
+// What became of each medium's sound (see SoundFeed::Counter): off unless
+// QT_LOGGING_RULES="zorvi.sound.debug=true".
+Q_LOGGING_CATEGORY(lcSound, "zorvi.sound", QtWarningMsg)
 
 constexpr gint64 kChunkFrames = SoundOutput::kRate / 100;  // the pump's step: 10 ms
 // Its step while no feed has sound: small, so that what is written ahead of
@@ -41,6 +46,8 @@ constexpr auto kKeeperLook = std::chrono::milliseconds(100);
 constexpr gint64 kStallFrames = SoundOutput::kRate / 5;
 // How often the keeper asks for a lost sound server while something plays.
 constexpr auto kAskAgainAfter = std::chrono::milliseconds(500);
+// The least time between two lines of a feed's growing counts.
+constexpr auto kReportEvery = std::chrono::seconds(1);
 
 ElementPtr silentSink()
 {
@@ -134,6 +141,7 @@ GstClockTime timeOfFrames(gint64 frames)
 
 std::shared_ptr<SoundOutput> SoundOutput::shared(bool fakeSink)
 {
+    lcSound();  // made before the outputs, so that it is still there while they go at the exit
     static std::mutex mutex;
     static std::shared_ptr<SoundOutput> outputs[2];
     std::lock_guard lock(mutex);
@@ -388,6 +396,7 @@ void SoundOutput::lookAfterOutput()
         if (m_standbyAsked.exchange(false))
             enterStandby();
     }
+    reportCounts();
     askAgainForServer();
 }
 
@@ -412,6 +421,22 @@ void SoundOutput::askAgainForServer()
         qCInfo(zorviLog, "the sound server answers again");
     else
         leaveServer("the sound server failed at once");
+}
+
+// With zorvi.sound's debug lines on: each feed whose counts grew says by
+// how much, at most once a second. On the keeper, so that the pump never
+// logs; the keeper of the silent output of tests and benchmarks rests while
+// it plays, and so says nothing until the feed goes.
+void SoundOutput::reportCounts()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!lcSound().isDebugEnabled() || now - m_lastReport < kReportEvery)
+        return;
+    bool reported = false;
+    for (const std::shared_ptr<SoundFeed> &feed : liveFeeds())
+        reported = feed->reportGrowth() || reported;
+    if (reported)
+        m_lastReport = now;
 }
 
 bool SoundOutput::anyFeedNeedsOutput()
@@ -568,7 +593,21 @@ void SoundOutput::pushNextChunk(GstAppSrc *src, gint64 frames)
 
 // ---- SoundFeed ---------------------------------------------------------------
 
-SoundFeed::SoundFeed(std::shared_ptr<SoundOutput> output) : m_output(std::move(output)) {}
+SoundFeed::SoundFeed(std::shared_ptr<SoundOutput> output)
+    : m_output(std::move(output)), m_serial([] {
+          static std::atomic<int> made {0};
+          return ++made;
+      }())
+{
+}
+
+// What still waits is never heard.
+SoundFeed::~SoundFeed()
+{
+    std::lock_guard lock(m_mutex);
+    discardQueue();
+    logCounts("removed, in all", counts());
+}
 
 void SoundFeed::attach(GstAppSink *sink)
 {
@@ -617,7 +656,7 @@ void SoundFeed::interrupt()
 void SoundFeed::restart()
 {
     std::lock_guard lock(m_mutex);
-    m_queue.clear();
+    discardQueue();
     m_placedEnd = -1;
     m_play = Play::Held;
     m_interrupted = false;
@@ -714,9 +753,11 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
         }
         const gint64 frame = frameOf(sample, sink);
         if (hasRoom(frame)) {
-            if (frame != -2)
-                place(frame, reinterpret_cast<const float *>(map.data),
-                      gint64(map.size / kFrameBytes));
+            const gint64 frames = gint64(map.size / kFrameBytes);
+            if (frame == -2)
+                tallyLate(frames);
+            else
+                place(frame, reinterpret_cast<const float *>(map.data), frames);
             break;
         }
         m_room.wait(lock);
@@ -743,14 +784,18 @@ void SoundFeed::place(gint64 frame, const float *samples, gint64 frames)
         frame = m_output->writtenFrame();
     if (expected >= 0 && frame < expected) {
         const gint64 overlap = std::min(expected - frame, frames);
+        tally(OverlapFrames, overlap);
         samples += overlap * SoundOutput::kChannels;
         frames -= overlap;
         frame = expected;
     }
-    if (m_queue.empty())
+    if (m_queue.empty()) {
         m_queueStart = frame;
-    else
-        m_queue.resize(m_queue.size() + size_t(frame - queuedEnd()) * SoundOutput::kChannels, 0.0f);
+    } else if (const gint64 gap = frame - queuedEnd(); gap > 0) {
+        m_queue.resize(m_queue.size() + size_t(gap) * SoundOutput::kChannels, 0.0f);
+        tally(GapFrames, gap);
+        tally(Gaps, 1);
+    }
     m_queue.insert(m_queue.end(), samples, samples + frames * SoundOutput::kChannels);
     m_placedEnd = queuedEnd();
     m_output->wake();
@@ -760,7 +805,7 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
 {
     std::lock_guard lock(m_mutex);
     if (m_interrupted)
-        m_queue.clear();
+        discardQueue();
     if (m_play == Play::Resuming && m_end != End::StillComing)
         retimeEnded();
     if (m_play != Play::Playing || m_interrupted) {
@@ -772,8 +817,11 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
         m_queueStart += count;
     };
     const gint64 queued = gint64(m_queue.size()) / SoundOutput::kChannels;
-    if (queued > 0 && m_queueStart < from)
-        drop(std::min(from - m_queueStart, queued));  // too late to be heard
+    if (queued > 0 && m_queueStart < from) {
+        const gint64 late = std::min(from - m_queueStart, queued);
+        drop(late);
+        tallyLate(late);
+    }
     if (!m_queue.empty() && m_queueStart < from + frames) {
         const gint64 offset = m_queueStart - from;
         const gint64 count
@@ -869,6 +917,62 @@ void SoundFeed::noteHeardLocked(gint64 heard)
             gst_message_new_element(GST_OBJECT(m_sink.get()),
                                     gst_structure_new_empty(kHeardEndMessage)));
     }
+}
+
+void SoundFeed::discardQueue()
+{
+    if (m_queue.empty())
+        return;
+    tally(FlushedFrames, gint64(m_queue.size()) / SoundOutput::kChannels);
+    m_queue.clear();
+}
+
+// With m_mutex held, which orders the counts' writers: the pump, the
+// medium's streaming thread and the strand.
+void SoundFeed::tally(Counter counter, gint64 amount)
+{
+    m_counts[counter].fetch_add(amount, std::memory_order_relaxed);
+}
+
+void SoundFeed::tallyLate(gint64 frames)
+{
+    if (frames <= 0)
+        return;
+    tally(LateFrames, frames);
+    tally(LateDrops, 1);
+}
+
+SoundFeed::Counts SoundFeed::counts() const
+{
+    Counts counts {};
+    for (int i = 0; i < kCounters; ++i)
+        counts[i] = m_counts[i].load(std::memory_order_relaxed);
+    return counts;
+}
+
+bool SoundFeed::reportGrowth()
+{
+    const Counts now = counts();
+    if (now == m_reported)
+        return false;
+    Counts grown {};
+    for (int i = 0; i < kCounters; ++i)
+        grown[i] = now[i] - m_reported[i];
+    m_reported = now;
+    logCounts("new since the last report", grown);
+    return true;
+}
+
+void SoundFeed::logCounts(const char *what, const Counts &counts) const
+{
+    const auto ms = [](gint64 frames) { return double(frames) * 1000 / SoundOutput::kRate; };
+    qCDebug(lcSound,
+            "sound feed %d %s (frames): dropped late %lld (%.1f ms, %lld times), silence in gaps "
+            "%lld (%.1f ms, %lld times), dropped overlapping %lld, thrown away unheard %lld",
+            m_serial, what, qlonglong(counts[LateFrames]), ms(counts[LateFrames]),
+            qlonglong(counts[LateDrops]), qlonglong(counts[GapFrames]), ms(counts[GapFrames]),
+            qlonglong(counts[Gaps]), qlonglong(counts[OverlapFrames]),
+            qlonglong(counts[FlushedFrames]));
 }
 
 }  // namespace mci::gst

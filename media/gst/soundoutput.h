@@ -5,6 +5,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -106,6 +107,7 @@ private:
     void enterStandby();
     void keep();
     void lookAfterOutput();
+    void reportCounts();
     void askAgainForServer();
     void callKeeper();
     static GstBusSyncReply onMessage(GstBus *bus, GstMessage *message, gpointer self);
@@ -135,6 +137,7 @@ private:
     bool m_standby = false;
     std::atomic<bool> m_heard {false};
     std::chrono::steady_clock::time_point m_lastAsked;  // for the server, by the keeper
+    std::chrono::steady_clock::time_point m_lastReport;  // of the feeds' counts, by the keeper
 
     // What the keeper is called for.
     std::mutex m_keeperMutex;
@@ -187,6 +190,7 @@ class SoundFeed
 {
 public:
     explicit SoundFeed(std::shared_ptr<SoundOutput> output);
+    ~SoundFeed();
 
     // Configures the medium's appsink (caps, callbacks); the medium then
     // has sound. On the thread that builds the branch.
@@ -225,6 +229,27 @@ public:
 
     static constexpr const char *kHeardEndMessage = "zorvi-heard-end";
 
+    // What became of the medium's sound other than being mixed on time,
+    // since the feed was made: the first place to look when the sound
+    // crackles. Kept whatever the log says; logged on zorvi.sound's debug
+    // lines when the feed goes and, at most once a second, while they grow.
+    enum Counter {
+        LateFrames,  // dropped: their time had passed when the output came to them
+        LateDrops,  // how often: once for each chunk of the output that found some, and each
+                    // buffer due before the output began
+        GapFrames,  // silence put between buffers that did not meet
+        Gaps,
+        OverlapFrames,  // dropped: they overlapped sound already placed
+        FlushedFrames,  // thrown away unheard: a stop, a rewind, a failed stream, a close
+        kCounters
+    };
+    using Counts = std::array<gint64, kCounters>;
+    // From any thread.
+    Counts counts() const;
+    // On the output's keeper: logs what the counts grew by since the last
+    // time, if they did. Returns whether they had.
+    bool reportGrowth();
+
 private:
     static GstFlowReturn onSample(GstAppSink *sink, gpointer self);
     static void onEos(GstAppSink *sink, gpointer self);
@@ -240,6 +265,10 @@ private:
     void retimeEnded();
     bool endIsOut() const;
     void noteHeardLocked(gint64 heard);
+    void discardQueue();
+    void tally(Counter counter, gint64 amount);
+    void tallyLate(gint64 frames);
+    void logCounts(const char *what, const Counts &counts) const;
 
     enum class Play { Held, HeldWithSound, Resuming, Playing };
     enum class End { StillComing, Placed, Heard };
@@ -248,6 +277,7 @@ private:
     bool retiming() const { return m_play == Play::HeldWithSound || m_play == Play::Resuming; }
 
     const std::shared_ptr<SoundOutput> m_output;
+    const int m_serial;  // names the feed in the log
     std::atomic<bool> m_attached {false};
     ElementPtr m_sink;  // posts the heard end into the medium's pipeline
 
@@ -261,6 +291,10 @@ private:
     bool m_interrupted = false;
     End m_end = End::StillComing;
     gint64 m_endFrame = 0;
+
+    // Counted under m_mutex, read without it.
+    std::array<std::atomic<gint64>, kCounters> m_counts {};
+    Counts m_reported {};  // the keeper's: the counts its last line went up to
 };
 
 }  // namespace mci::gst
