@@ -2,6 +2,7 @@
 
 #include "base/logging.h"
 
+#include <QLoggingCategory>
 #include <QtGlobal>
 
 #include <gst/base/gstbasesink.h>
@@ -12,6 +13,10 @@
 namespace mci::gst {
 
 namespace {
+
+// What became of each medium's sound (see SoundFeed::Counter): off unless
+// QT_LOGGING_RULES="zorvi.sound.debug=true".
+Q_LOGGING_CATEGORY(lcSound, "zorvi.sound", QtWarningMsg)
 
 constexpr gint64 kChunkFrames = SoundOutput::kRate / 100;  // the pump's step: 10 ms
 // Its step while no feed has sound: small, so that what is written ahead of
@@ -41,6 +46,8 @@ constexpr auto kKeeperLook = std::chrono::milliseconds(100);
 constexpr gint64 kStallFrames = SoundOutput::kRate / 5;
 // How often the keeper asks for a lost sound server while something plays.
 constexpr auto kAskAgainAfter = std::chrono::milliseconds(500);
+// The least time between two lines of a feed's growing counts.
+constexpr auto kReportEvery = std::chrono::seconds(1);
 
 ElementPtr silentSink()
 {
@@ -134,6 +141,7 @@ GstClockTime timeOfFrames(gint64 frames)
 
 std::shared_ptr<SoundOutput> SoundOutput::shared(bool fakeSink)
 {
+    lcSound();  // made before the outputs, so that it is still there while they go at the exit
     static std::mutex mutex;
     static std::shared_ptr<SoundOutput> outputs[2];
     std::lock_guard lock(mutex);
@@ -388,6 +396,7 @@ void SoundOutput::lookAfterOutput()
         if (m_standbyAsked.exchange(false))
             enterStandby();
     }
+    reportCounts();
     askAgainForServer();
 }
 
@@ -412,6 +421,22 @@ void SoundOutput::askAgainForServer()
         qCInfo(zorviLog, "the sound server answers again");
     else
         leaveServer("the sound server failed at once");
+}
+
+// With zorvi.sound's debug lines on: each feed whose counts grew says by
+// how much, at most once a second. On the keeper, so that the pump never
+// logs; the keeper of the silent output of tests and benchmarks rests while
+// it plays, and so says nothing until the feed goes.
+void SoundOutput::reportCounts()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (!lcSound().isDebugEnabled() || now - m_lastReport < kReportEvery)
+        return;
+    bool reported = false;
+    for (const std::shared_ptr<SoundFeed> &feed : liveFeeds())
+        reported = feed->reportGrowth() || reported;
+    if (reported)
+        m_lastReport = now;
 }
 
 bool SoundOutput::anyFeedNeedsOutput()
@@ -568,7 +593,21 @@ void SoundOutput::pushNextChunk(GstAppSrc *src, gint64 frames)
 
 // ---- SoundFeed ---------------------------------------------------------------
 
-SoundFeed::SoundFeed(std::shared_ptr<SoundOutput> output) : m_output(std::move(output)) {}
+SoundFeed::SoundFeed(std::shared_ptr<SoundOutput> output)
+    : m_output(std::move(output)), m_serial([] {
+          static std::atomic<int> made {0};
+          return ++made;
+      }())
+{
+}
+
+// What still waits is never heard.
+SoundFeed::~SoundFeed()
+{
+    std::lock_guard lock(m_mutex);
+    discardQueue();
+    logCounts("removed, in all", counts());
+}
 
 void SoundFeed::attach(GstAppSink *sink)
 {
@@ -588,7 +627,10 @@ void SoundFeed::attach(GstAppSink *sink)
 void SoundFeed::release()
 {
     std::lock_guard lock(m_mutex);
-    m_held = false;
+    if (m_play == Play::Held)
+        m_play = Play::Playing;
+    else if (m_play == Play::HeldWithSound)
+        m_play = Play::Resuming;
 }
 
 // What waits in the feed stays there, unheard, and goes out first when the
@@ -598,12 +640,9 @@ GstClockTime SoundFeed::hold(GstClockTime base)
 {
     std::lock_guard lock(m_mutex);
     const gint64 resumeFrame = m_queue.empty() ? m_placedEnd : m_queueStart;
-    m_held = true;
-    m_retime = !m_queue.empty();
+    m_play = m_queue.empty() ? Play::Held : Play::HeldWithSound;
     m_room.notify_all();
-    const GstClockTimeDiff running = GstClockTimeDiff(timeOfFrames(resumeFrame))
-        + GstClockTimeDiff(m_output->baseTime()) - GstClockTimeDiff(base);
-    m_resumeAt = resumeFrame < 0 || running < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(running);
+    m_resumeAt = runningAt(resumeFrame, base);
     return m_resumeAt;
 }
 
@@ -617,13 +656,11 @@ void SoundFeed::interrupt()
 void SoundFeed::restart()
 {
     std::lock_guard lock(m_mutex);
-    m_queue.clear();
+    discardQueue();
     m_placedEnd = -1;
-    m_retime = false;
-    m_held = true;
+    m_play = Play::Held;
     m_interrupted = false;
-    m_ended = false;
-    m_endPosted = false;
+    m_end = End::StillComing;
 }
 
 GstFlowReturn SoundFeed::onSample(GstAppSink *sink, gpointer self)
@@ -638,7 +675,8 @@ void SoundFeed::onEos(GstAppSink *, gpointer self)
 {
     auto *feed = static_cast<SoundFeed *>(self);
     std::lock_guard lock(feed->m_mutex);
-    feed->m_ended = true;
+    if (feed->m_end == End::StillComing)
+        feed->m_end = End::Placed;
     feed->m_endFrame = feed->m_placedEnd >= 0 ? feed->m_placedEnd : feed->m_output->writtenFrame();
 }
 
@@ -656,16 +694,36 @@ gint64 SoundFeed::frameOf(GstSample *sample, GstElement *sink) const
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
     if (!segment || !GST_CLOCK_TIME_IS_VALID(pts))
         return -1;
-    return frameAt(gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts), sink);
+    return frameAt(gst_segment_to_running_time(segment, GST_FORMAT_TIME, pts),
+                   gst_element_get_base_time(sink));
 }
 
-gint64 SoundFeed::frameAt(GstClockTime running, GstElement *sink) const
+// The one mapping between a medium's time line and the output's (see
+// SoundOutput): running time r of the medium's pipeline, whose base time is
+// `base`, is the output's running time r + outputOffset(base).
+GstClockTimeDiff SoundFeed::outputOffset(GstClockTime base) const
+{
+    return GstClockTimeDiff(base) - GstClockTimeDiff(m_output->baseTime());
+}
+
+// The output frame at the medium's running time: -1 if that is not valid,
+// -2 if it is before the output started.
+gint64 SoundFeed::frameAt(GstClockTime running, GstClockTime base) const
 {
     if (!GST_CLOCK_TIME_IS_VALID(running))
         return -1;
-    const GstClockTimeDiff at = GstClockTimeDiff(running + gst_element_get_base_time(sink))
-        - GstClockTimeDiff(m_output->baseTime());
+    const GstClockTimeDiff at = GstClockTimeDiff(running) + outputOffset(base);
     return at < 0 ? -2 : framesOf(at);
+}
+
+// The medium's running time at an output frame: GST_CLOCK_TIME_NONE for no
+// frame (-1) or one before the medium's time line starts.
+GstClockTime SoundFeed::runningAt(gint64 frame, GstClockTime base) const
+{
+    if (frame < 0)
+        return GST_CLOCK_TIME_NONE;
+    const GstClockTimeDiff running = GstClockTimeDiff(timeOfFrames(frame)) - outputOffset(base);
+    return running < 0 ? GST_CLOCK_TIME_NONE : GstClockTime(running);
 }
 
 // Places the buffer on the output's time line, waiting while the feed is
@@ -685,7 +743,7 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
             result = GST_FLOW_FLUSHING;
             break;
         }
-        if (m_held) {
+        if (!released()) {
             lock.unlock();
             result = gst_base_sink_wait_preroll(GST_BASE_SINK(sink));
             lock.lock();
@@ -695,9 +753,11 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
         }
         const gint64 frame = frameOf(sample, sink);
         if (hasRoom(frame)) {
-            if (frame != -2)
-                place(frame, reinterpret_cast<const float *>(map.data),
-                      gint64(map.size / kFrameBytes));
+            const gint64 frames = gint64(map.size / kFrameBytes);
+            if (frame == -2)
+                tallyLate(frames);
+            else
+                place(frame, reinterpret_cast<const float *>(map.data), frames);
             break;
         }
         m_room.wait(lock);
@@ -712,11 +772,11 @@ GstFlowReturn SoundFeed::take(GstSample *sample, GstElement *sink)
 // loses what overlaps.
 void SoundFeed::place(gint64 frame, const float *samples, gint64 frames)
 {
-    if (m_retime && frame >= 0) {
+    if (retiming() && frame >= 0) {
         m_queueStart = frame - gint64(m_queue.size()) / SoundOutput::kChannels;
         m_placedEnd = frame;
     }
-    m_retime = false;
+    m_play = Play::Playing;
     const gint64 expected = m_queue.empty() ? m_placedEnd : queuedEnd();
     if (expected >= 0 && (frame < 0 || std::abs(frame - expected) <= 2))
         frame = expected;
@@ -724,14 +784,18 @@ void SoundFeed::place(gint64 frame, const float *samples, gint64 frames)
         frame = m_output->writtenFrame();
     if (expected >= 0 && frame < expected) {
         const gint64 overlap = std::min(expected - frame, frames);
+        tally(OverlapFrames, overlap);
         samples += overlap * SoundOutput::kChannels;
         frames -= overlap;
         frame = expected;
     }
-    if (m_queue.empty())
+    if (m_queue.empty()) {
         m_queueStart = frame;
-    else
-        m_queue.resize(m_queue.size() + size_t(frame - queuedEnd()) * SoundOutput::kChannels, 0.0f);
+    } else if (const gint64 gap = frame - queuedEnd(); gap > 0) {
+        m_queue.resize(m_queue.size() + size_t(gap) * SoundOutput::kChannels, 0.0f);
+        tally(GapFrames, gap);
+        tally(Gaps, 1);
+    }
     m_queue.insert(m_queue.end(), samples, samples + frames * SoundOutput::kChannels);
     m_placedEnd = queuedEnd();
     m_output->wake();
@@ -741,10 +805,10 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
 {
     std::lock_guard lock(m_mutex);
     if (m_interrupted)
-        m_queue.clear();
-    if (m_retime && m_ended && !m_held)
+        discardQueue();
+    if (m_play == Play::Resuming && m_end != End::StillComing)
         retimeEnded();
-    if (m_held || m_retime || m_interrupted) {
+    if (m_play != Play::Playing || m_interrupted) {
         noteHeardLocked(heard);
         return;
     }
@@ -753,8 +817,11 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
         m_queueStart += count;
     };
     const gint64 queued = gint64(m_queue.size()) / SoundOutput::kChannels;
-    if (queued > 0 && m_queueStart < from)
-        drop(std::min(from - m_queueStart, queued));  // too late to be heard
+    if (queued > 0 && m_queueStart < from) {
+        const gint64 late = std::min(from - m_queueStart, queued);
+        drop(late);
+        tallyLate(late);
+    }
     if (!m_queue.empty() && m_queueStart < from + frames) {
         const gint64 offset = m_queueStart - from;
         const gint64 count
@@ -777,10 +844,10 @@ void SoundFeed::retimeEnded()
     GST_OBJECT_UNLOCK(m_sink.get());
     if (!playing)
         return;
-    const gint64 frame = frameAt(m_resumeAt, m_sink.get());
+    const gint64 frame = frameAt(m_resumeAt, gst_element_get_base_time(m_sink.get()));
     m_queueStart = frame >= 0 ? frame : m_output->writtenFrame();
     m_placedEnd = m_endFrame = queuedEnd();
-    m_retime = false;
+    m_play = Play::Playing;
 }
 
 // Wakes the medium's streaming thread, should it wait, once the output has
@@ -801,7 +868,7 @@ bool SoundFeed::hasRoom(gint64 frame) const
 {
     if (m_queue.empty())
         return true;
-    if (!m_retime && frame >= 0 && frame - queuedEnd() > kFeedAheadFrames)
+    if (!retiming() && frame >= 0 && frame - queuedEnd() > kFeedAheadFrames)
         return false;
     return queuedEnd() - m_output->writtenFrame() <= kFeedAheadFrames;
 }
@@ -809,15 +876,15 @@ bool SoundFeed::hasRoom(gint64 frame) const
 bool SoundFeed::needsOutput()
 {
     std::lock_guard lock(m_mutex);
-    return !m_held && !m_interrupted && !(m_ended && m_endPosted);
+    return released() && !m_interrupted && m_end != End::Heard;
 }
 
 std::optional<gint64> SoundFeed::queuedSoundEnd()
 {
     std::lock_guard lock(m_mutex);
-    if (m_held || m_retime || m_interrupted || m_queue.empty())
+    if (m_play != Play::Playing || m_interrupted || m_queue.empty())
         return std::nullopt;
-    return m_ended ? queuedEnd() : kStillComing;
+    return m_end == End::StillComing ? kStillComing : queuedEnd();
 }
 
 std::optional<gint64> SoundFeed::endToHear()
@@ -838,18 +905,74 @@ void SoundFeed::noteHeard(gint64 heard)
 // a held feed's sound waits, and so does its end.
 bool SoundFeed::endIsOut() const
 {
-    return m_ended && !m_endPosted && !m_held && !m_retime && m_queue.empty();
+    return m_end == End::Placed && m_play == Play::Playing && m_queue.empty();
 }
 
 void SoundFeed::noteHeardLocked(gint64 heard)
 {
     if (endIsOut() && heard >= m_endFrame && m_sink) {
-        m_endPosted = true;
+        m_end = End::Heard;
         gst_element_post_message(
             m_sink.get(),
             gst_message_new_element(GST_OBJECT(m_sink.get()),
                                     gst_structure_new_empty(kHeardEndMessage)));
     }
+}
+
+void SoundFeed::discardQueue()
+{
+    if (m_queue.empty())
+        return;
+    tally(FlushedFrames, gint64(m_queue.size()) / SoundOutput::kChannels);
+    m_queue.clear();
+}
+
+// With m_mutex held, which orders the counts' writers: the pump, the
+// medium's streaming thread and the strand.
+void SoundFeed::tally(Counter counter, gint64 amount)
+{
+    m_counts[counter].fetch_add(amount, std::memory_order_relaxed);
+}
+
+void SoundFeed::tallyLate(gint64 frames)
+{
+    if (frames <= 0)
+        return;
+    tally(LateFrames, frames);
+    tally(LateDrops, 1);
+}
+
+SoundFeed::Counts SoundFeed::counts() const
+{
+    Counts counts {};
+    for (int i = 0; i < kCounters; ++i)
+        counts[i] = m_counts[i].load(std::memory_order_relaxed);
+    return counts;
+}
+
+bool SoundFeed::reportGrowth()
+{
+    const Counts now = counts();
+    if (now == m_reported)
+        return false;
+    Counts grown {};
+    for (int i = 0; i < kCounters; ++i)
+        grown[i] = now[i] - m_reported[i];
+    m_reported = now;
+    logCounts("new since the last report", grown);
+    return true;
+}
+
+void SoundFeed::logCounts(const char *what, const Counts &counts) const
+{
+    const auto ms = [](gint64 frames) { return double(frames) * 1000 / SoundOutput::kRate; };
+    qCDebug(lcSound,
+            "sound feed %d %s (frames): dropped late %lld (%.1f ms, %lld times), silence in gaps "
+            "%lld (%.1f ms, %lld times), dropped overlapping %lld, thrown away unheard %lld",
+            m_serial, what, qlonglong(counts[LateFrames]), ms(counts[LateFrames]),
+            qlonglong(counts[LateDrops]), qlonglong(counts[GapFrames]), ms(counts[GapFrames]),
+            qlonglong(counts[Gaps]), qlonglong(counts[OverlapFrames]),
+            qlonglong(counts[FlushedFrames]));
 }
 
 }  // namespace mci::gst

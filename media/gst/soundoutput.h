@@ -5,6 +5,7 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -106,6 +107,7 @@ private:
     void enterStandby();
     void keep();
     void lookAfterOutput();
+    void reportCounts();
     void askAgainForServer();
     void callKeeper();
     static GstBusSyncReply onMessage(GstBus *bus, GstMessage *message, gpointer self);
@@ -135,6 +137,7 @@ private:
     bool m_standby = false;
     std::atomic<bool> m_heard {false};
     std::chrono::steady_clock::time_point m_lastAsked;  // for the server, by the keeper
+    std::chrono::steady_clock::time_point m_lastReport;  // of the feeds' counts, by the keeper
 
     // What the keeper is called for.
     std::mutex m_keeperMutex;
@@ -148,12 +151,46 @@ private:
 
 // One medium's sound on its way to the output. The medium's appsink calls
 // in on its streaming thread, the output's pump takes the sound on its own,
-// the device commands it from the user-interface thread. It must outlive
-// the medium's pipeline.
+// the device commands it from the user-interface thread (and restarts it
+// from the medium's strand). It must outlive the medium's pipeline.
+//
+// Its state, under m_mutex: m_play and m_end change apart from each other,
+// and each only as below (UI: the user-interface thread; streaming: the
+// medium's streaming thread; pump: the output's).
+//
+//   m_play         the medium's sound                     entered from, by
+//   Held           is not taken; none waits               the start; any, by hold() with none
+//                                                         waiting (UI) or restart() (strand)
+//   HeldWithSound  is not taken; what waits stays there,  any, by hold() with sound waiting (UI)
+//                  unheard
+//   Resuming       is taken, but what waits is not mixed  HeldWithSound, by release() (UI)
+//                  until its time is set anew: by the
+//                  next buffer placed or, once the medium
+//                  has ended, by the resumed pipeline's
+//                  base time
+//   Playing        is taken and mixed as it comes         Held, by release() (UI); Resuming, by
+//                                                         the next buffer placed (streaming) or
+//                                                         retimeEnded() (pump)
+//
+//   m_end          the medium's end                       entered from, by
+//   StillComing    is still to come                       the start; any, by restart() (strand)
+//   Placed         has come: the last buffer is placed,   StillComing, by onEos() (streaming)
+//                  and m_endFrame is where it ends
+//   Heard          is played: kHeardEndMessage is posted  Placed, by the pump once it has
+//                                                         written the last frame while Playing
+//                                                         and the output has played it
+//
+// m_interrupted stands apart: set by interrupt() (UI, before a flushing
+// seek or the end of the pipeline), cleared by restart() (strand). While it
+// is set the streaming thread takes nothing more and the pump throws away
+// what waits and mixes nothing, whatever m_play says; an end already placed
+// is still posted once heard. m_sink is set once, by attach(), before the
+// first play; the pump reads it only once a play has begun.
 class SoundFeed
 {
 public:
     explicit SoundFeed(std::shared_ptr<SoundOutput> output);
+    ~SoundFeed();
 
     // Configures the medium's appsink (caps, callbacks); the medium then
     // has sound. On the thread that builds the branch.
@@ -192,12 +229,35 @@ public:
 
     static constexpr const char *kHeardEndMessage = "zorvi-heard-end";
 
+    // What became of the medium's sound other than being mixed on time,
+    // since the feed was made: the first place to look when the sound
+    // crackles. Kept whatever the log says; logged on zorvi.sound's debug
+    // lines when the feed goes and, at most once a second, while they grow.
+    enum Counter {
+        LateFrames,  // dropped: their time had passed when the output came to them
+        LateDrops,  // how often: once for each chunk of the output that found some, and each
+                    // buffer due before the output began
+        GapFrames,  // silence put between buffers that did not meet
+        Gaps,
+        OverlapFrames,  // dropped: they overlapped sound already placed
+        FlushedFrames,  // thrown away unheard: a stop, a rewind, a failed stream, a close
+        kCounters
+    };
+    using Counts = std::array<gint64, kCounters>;
+    // From any thread.
+    Counts counts() const;
+    // On the output's keeper: logs what the counts grew by since the last
+    // time, if they did. Returns whether they had.
+    bool reportGrowth();
+
 private:
     static GstFlowReturn onSample(GstAppSink *sink, gpointer self);
     static void onEos(GstAppSink *sink, gpointer self);
     GstFlowReturn take(GstSample *sample, GstElement *sink);
     gint64 frameOf(GstSample *sample, GstElement *sink) const;
-    gint64 frameAt(GstClockTime running, GstElement *sink) const;
+    GstClockTimeDiff outputOffset(GstClockTime base) const;
+    gint64 frameAt(GstClockTime running, GstClockTime base) const;
+    GstClockTime runningAt(gint64 frame, GstClockTime base) const;
     void place(gint64 frame, const float *samples, gint64 frames);
     gint64 queuedEnd() const;
     // For the medium's next buffer, due at `frame` (-1: unknown); with m_mutex held.
@@ -205,8 +265,19 @@ private:
     void retimeEnded();
     bool endIsOut() const;
     void noteHeardLocked(gint64 heard);
+    void discardQueue();
+    void tally(Counter counter, gint64 amount);
+    void tallyLate(gint64 frames);
+    void logCounts(const char *what, const Counts &counts) const;
+
+    enum class Play { Held, HeldWithSound, Resuming, Playing };
+    enum class End { StillComing, Placed, Heard };
+    bool released() const { return m_play == Play::Resuming || m_play == Play::Playing; }
+    // Sound waits whose time is set anew when the play resumes.
+    bool retiming() const { return m_play == Play::HeldWithSound || m_play == Play::Resuming; }
 
     const std::shared_ptr<SoundOutput> m_output;
+    const int m_serial;  // names the feed in the log
     std::atomic<bool> m_attached {false};
     ElementPtr m_sink;  // posts the heard end into the medium's pipeline
 
@@ -215,13 +286,15 @@ private:
     std::vector<float> m_queue;  // interleaved, m_queue[0] due at m_queueStart
     gint64 m_queueStart = 0;
     gint64 m_placedEnd = -1;  // the frame after the last one placed
-    bool m_held = true;
-    bool m_retime = false;  // held with sound waiting: its time is set anew on resuming
-    GstClockTime m_resumeAt = GST_CLOCK_TIME_NONE;  // the medium's running time there
+    Play m_play = Play::Held;
+    GstClockTime m_resumeAt = GST_CLOCK_TIME_NONE;  // where the latest hold() left the medium
     bool m_interrupted = false;
-    bool m_ended = false;  // the last buffer has been placed
+    End m_end = End::StillComing;
     gint64 m_endFrame = 0;
-    bool m_endPosted = false;
+
+    // Counted under m_mutex, read without it.
+    std::array<std::atomic<gint64>, kCounters> m_counts {};
+    Counts m_reported {};  // the keeper's: the counts its last line went up to
 };
 
 }  // namespace mci::gst

@@ -4,6 +4,7 @@
 #include "media/gst/handles.h"
 #include "media/gst/soundoutput.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include <gst/gst.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace mci::gst;
@@ -40,6 +42,73 @@ GstBuffer *tone(GstClockTime pts, GstClockTime duration)
     return buffer;
 }
 
+// appsrc ! appsink, the appsink feeding the shared silent output through a
+// feed of its own; the pipeline plays on the output's clock.
+struct FedMedium
+{
+    std::shared_ptr<SoundOutput> output = SoundOutput::shared(true);
+    std::shared_ptr<SoundFeed> feed;
+    PipelinePtr pipeline;
+    ElementPtr source;
+
+    // With `shift`, the medium's running time is the output's running time
+    // plus `shift`, rather than starting when the pipeline plays.
+    bool play(std::optional<GstClockTime> shift = std::nullopt)
+    {
+        if (!output)
+            return false;
+        feed = std::make_shared<SoundFeed>(output);
+        output->add(feed);
+        pipeline.reset(
+            gst_parse_launch("appsrc name=source format=time ! appsink name=sink", nullptr));
+        if (!pipeline)
+            return false;
+        GstBin *bin = GST_BIN(pipeline.get());
+        source.reset(gst_bin_get_by_name(bin, "source"));
+        ElementPtr sink(gst_bin_get_by_name(bin, "sink"));
+        CapsPtr caps(gst_caps_from_string(SoundOutput::kFormatCaps));
+        g_object_set(source.get(), "caps", caps.get(), nullptr);
+        feed->attach(GST_APP_SINK(sink.get()));
+        gst_pipeline_use_clock(GST_PIPELINE(pipeline.get()), output->clock());
+        feed->release();
+        output->wakeFromStandby();
+        if (shift) {
+            gst_element_set_start_time(pipeline.get(), GST_CLOCK_TIME_NONE);
+            gst_element_set_base_time(pipeline.get(), output->baseTime() - *shift);
+        }
+        return gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+    }
+
+    void push(GstClockTime pts, GstClockTime duration)
+    {
+        gst_app_src_push_buffer(GST_APP_SRC(source.get()), tone(pts, duration));
+    }
+
+    // Once the output has played the medium's end.
+    bool endHeard()
+    {
+        gst_app_src_end_of_stream(GST_APP_SRC(source.get()));
+        BusPtr bus(gst_element_get_bus(pipeline.get()));
+        const QDeadlineTimer deadline(kPatienceMs);
+        while (MessagePtr message {
+            gst_bus_timed_pop_filtered(bus.get(), deadline.remainingTimeNSecs(),
+                                       GstMessageType(GST_MESSAGE_ELEMENT | GST_MESSAGE_ERROR))}) {
+            const GstStructure *structure = gst_message_get_structure(message.get());
+            if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
+                return false;
+            if (gst_structure_has_name(structure, SoundFeed::kHeardEndMessage))
+                return true;
+        }
+        return false;
+    }
+
+    ~FedMedium()
+    {
+        if (feed)
+            feed->interrupt();
+    }
+};
+
 }  // namespace
 
 class TestSoundOutput : public QObject
@@ -49,43 +118,74 @@ class TestSoundOutput : public QObject
 private Q_SLOTS:
     void initTestCase() { gst_init(nullptr, nullptr); }
     void aGapInTheTimesQueuesNoSilence();
+    void countsSoundNotHeardOnTime_data();
+    void countsSoundNotHeardOnTime();
 };
 
 // A medium whose times jump an hour: the feed waits for the hour rather
 // than queuing an hour of silence (1.4 GB) ahead of the output.
 void TestSoundOutput::aGapInTheTimesQueuesNoSilence()
 {
-    const std::shared_ptr<SoundOutput> output = SoundOutput::shared(true);
-    QVERIFY(output);
-    auto feed = std::make_shared<SoundFeed>(output);
-    output->add(feed);
-    PipelinePtr pipeline(
-        gst_parse_launch("appsrc name=source format=time ! appsink name=sink", nullptr));
-    QVERIFY(pipeline);
-    GstBin *bin = GST_BIN(pipeline.get());
-    ElementPtr source(gst_bin_get_by_name(bin, "source"));
-    ElementPtr sink(gst_bin_get_by_name(bin, "sink"));
-    CapsPtr caps(gst_caps_from_string(SoundOutput::kFormatCaps));
-    g_object_set(source.get(), "caps", caps.get(), nullptr);
-    feed->attach(GST_APP_SINK(sink.get()));
-    gst_pipeline_use_clock(GST_PIPELINE(pipeline.get()), output->clock());
-    feed->release();
-    output->wakeFromStandby();
-    QVERIFY(gst_element_set_state(pipeline.get(), GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE);
-
+    FedMedium medium;
+    QVERIFY(medium.play());
     const qint64 peakBefore = peakResidentKb();
     const GstClockTime hour = 3600 * GST_SECOND;
     const GstClockTime step = 100 * GST_MSECOND;
     for (GstClockTime pts : {GstClockTime(0), hour, hour + step})
-        gst_app_src_push_buffer(GST_APP_SRC(source.get()), tone(pts, step));
+        medium.push(pts, step);
     // The last buffer has left the source once the one before it is placed.
-    QTRY_COMPARE_WITH_TIMEOUT(gst_app_src_get_current_level_bytes(GST_APP_SRC(source.get())),
+    QTRY_COMPARE_WITH_TIMEOUT(gst_app_src_get_current_level_bytes(GST_APP_SRC(medium.source.get())),
                               guint64(0), kPatienceMs);
     const qint64 grownKb = peakResidentKb() - peakBefore;
     QVERIFY2(grownKb < 64 * 1024, qPrintable(QStringLiteral("grew by %1 MB").arg(grownKb / 1024)));
+}
 
-    feed->interrupt();
-    pipeline.reset();
+// Buffers of 100 ms each, starting where the rows say relative to what the
+// output has written when they are pushed (in µs; 1 ms is 48 frames). What
+// the feed counts as dropped late, as silence filled into a gap and as
+// dropped for overlapping, once the output has played the medium's end.
+void TestSoundOutput::countsSoundNotHeardOnTime_data()
+{
+    QTest::addColumn<QList<qint64>>("startsUs");
+    QTest::addColumn<qint64>("late");
+    QTest::addColumn<qint64>("gap");
+    QTest::addColumn<qint64>("overlap");
+
+    QTest::newRow("on time") << QList<qint64> {200000} << 0ll << 0ll << 0ll;
+    // Times rounded to the nanosecond put the next buffer a frame off.
+    QTest::newRow("the next one a frame late continues")
+        << QList<qint64> {200000, 300040} << 0ll << 0ll << 0ll;
+    QTest::newRow("10 ms apart: a gap") << QList<qint64> {200000, 310000} << 0ll << 480ll << 0ll;
+    QTest::newRow("10 ms overlapping") << QList<qint64> {200000, 290000} << 0ll << 0ll << 480ll;
+    QTest::newRow("all late") << QList<qint64> {-300000} << 4800ll << 0ll << 0ll;
+    QTest::newRow("due before the output began")
+        << QList<qint64> {-1800ll * 1000000} << 4800ll << 0ll << 0ll;
+}
+
+void TestSoundOutput::countsSoundNotHeardOnTime()
+{
+    QFETCH(const QList<qint64>, startsUs);
+    QFETCH(const qint64, late);
+    QFETCH(const qint64, gap);
+    QFETCH(const qint64, overlap);
+
+    // The medium's times are the output's plus an hour, so that sound due
+    // before the output began has a time.
+    const GstClockTime shift = 3600 * GST_SECOND;
+    FedMedium medium;
+    QVERIFY(medium.play(shift));
+    // Long enough that sound 300 ms back is still on the output's time line.
+    QTRY_VERIFY_WITH_TIMEOUT(medium.output->writtenFrame() > SoundOutput::kRate / 2, kPatienceMs);
+    const GstClockTime written
+        = GST_MSECOND * (medium.output->writtenFrame() / (SoundOutput::kRate / 1000));
+    for (qint64 startUs : startsUs)
+        medium.push(shift + written + startUs * GST_USECOND, 100 * GST_MSECOND);
+    QVERIFY(medium.endHeard());
+
+    const SoundFeed::Counts counts = medium.feed->counts();
+    QCOMPARE(qint64(counts[SoundFeed::LateFrames]), late);
+    QCOMPARE(qint64(counts[SoundFeed::GapFrames]), gap);
+    QCOMPARE(qint64(counts[SoundFeed::OverlapFrames]), overlap);
 }
 
 QTEST_GUILESS_MAIN(TestSoundOutput)
