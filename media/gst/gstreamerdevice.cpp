@@ -8,6 +8,7 @@
 #include "media/gst/handles.h"
 #include "media/gst/midisource.h"
 #include "media/gst/pipelines.h"
+#include "media/gst/probes.h"
 #include "media/gst/smfreader.h"
 #include "media/gst/soundfontbank.h"
 #include "media/gst/soundoutput.h"
@@ -112,6 +113,7 @@ struct GstDevice::Opening
     QString fileName;  // the CD device for "CDAudio"
     std::optional<qint32> chosenTrack;
     Options options;
+    Probes probes;
     Deadline deadline;
 };
 
@@ -212,6 +214,11 @@ bool GstDevice::letGoOfStuckMedia(std::chrono::milliseconds patience)
     return Strand::waitLeftBehind(patience);
 }
 
+void GstDevice::setProbes(Probes probes)
+{
+    m_probes = std::make_shared<const Probes>(std::move(probes));
+}
+
 // ---- Opening ---------------------------------------------------------------
 
 std::optional<GstDevice::Kind> GstDevice::kindOf(const QString &deviceType)
@@ -253,7 +260,7 @@ std::vector<const char *> GstDevice::elementsFor(Kind kind) const
 
 AudioOutput GstDevice::audioOutput(const Opening &opening, Stream &stream)
 {
-    return {stream.feed.get(), opening.options.probe.firstAudioBuffer};
+    return {stream.feed.get(), opening.probes.firstAudioBuffer};
 }
 
 // The medium is made and prerolled on a strand of its own while the event
@@ -279,7 +286,11 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
         m_output = SoundOutput::shared(m_options.fakeSinks);
     if (!m_output)
         return ErrMissingElement;
-    const Opening opening {*kind, name, m_chosenTrack, m_options,
+    const Opening opening {*kind,
+                           name,
+                           m_chosenTrack,
+                           m_options,
+                           m_probes ? *m_probes : Probes {},
                            steady_clock::now() + kOpenPatience};
     auto medium = std::make_unique<Medium>();
     medium->kind = *kind;
@@ -354,7 +365,7 @@ int GstDevice::prepareFile(const Opening &opening, Stream &stream)
         break;
     case Kind::AviVideo:
         stream.pipeline = aviPipeline(location, audioOutput(opening, stream), stream.frames.get(),
-                                      opening.options.probe.firstVideoFrame);
+                                      opening.probes.firstVideoFrame);
         break;
     case Kind::CdAudio: return ErrUnknownDeviceType;
     }
@@ -489,9 +500,8 @@ int GstDevice::preroll(const Opening &opening, Stream &stream)
 {
     GstElement *pipeline = stream.pipeline.get();
     stream.bus.reset(gst_element_get_bus(pipeline));
-    if (opening.options.probe.playedOut)
-        watchPlayedOut(stream.bus.get(), pipeline, stream.feed.get(),
-                       opening.options.probe.playedOut);
+    if (opening.probes.playedOut)
+        watchPlayedOut(stream.bus.get(), pipeline, stream.feed.get(), opening.probes.playedOut);
     const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
     const bool cd = opening.kind == Kind::CdAudio;
     if (change == GST_STATE_CHANGE_SUCCESS)
