@@ -7,12 +7,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <vector>
 
 typedef struct _GstMessage GstMessage;
 
 namespace mci::gst {
-struct AudioOutput;
 struct Probes;
 class SoundOutput;
 }  // namespace mci::gst
@@ -83,26 +81,10 @@ public:
     qint32 trackPosition(qint32 track) const override;
 
 private:
-    enum class Kind { Sequencer, WaveAudio, AviVideo, CdAudio };
     struct Medium;
-    struct Stream;
-    struct Opening;
-    using Deadline = std::chrono::steady_clock::time_point;
 
-    static std::optional<Kind> kindOf(const QString &deviceType);
-    std::vector<const char *> elementsFor(Kind kind) const;
     void adopt(std::unique_ptr<Medium> medium);
     void watchBus();
-
-    // Opening, on the medium's strand.
-    static void openStream(const Opening &opening, Stream &stream);
-    static gst::AudioOutput audioOutput(const Opening &opening, Stream &stream);
-    static int prepareFile(const Opening &opening, Stream &stream);
-    static int prepareMidi(const Opening &opening, Stream &stream);
-    static int prepareCd(const Opening &opening, Stream &stream);
-    static int preroll(const Opening &opening, Stream &stream);
-    static int measure(const Opening &opening, Stream &stream);
-
     void drainBus();
     bool report(GstMessage *message);
     void noteStreamError(GstMessage *message);
