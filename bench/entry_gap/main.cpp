@@ -24,6 +24,7 @@
 #include "bench/common/benchrows.h"
 #include "bench/common/benchstats.h"
 #include "media/gst/gstreamerdevice.h"
+#include "media/gst/probes.h"
 #include "media/mcicontrol.h"
 #include "settings/settingsstore.h"
 #include "tests/support/scriptedprompts.h"
@@ -287,12 +288,14 @@ int main(int argc, char **argv)
     QTemporaryDir scratch;
     const bench::Media media = bench::mediaFromOptions(parser, scratch.path());
 
-    mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
+    const mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
     mci::GstDevice::preloadSoundfont(options.soundfont);
     Moments moments;
-    options.probe.playedOut = [&moments] { moments.playedOut(); };
-    options.probe.firstAudioBuffer = [&moments] { moments.firstBuffer(); };
+    mci::gst::Probes probes;
+    probes.playedOut = [&moments] { moments.playedOut(); };
+    probes.firstAudioBuffer = [&moments] { moments.firstBuffer(); };
     auto gst = std::make_unique<mci::GstDevice>(options);
+    gst->setProbes(std::move(probes));
     SettingsStore store(scratch.filePath(QStringLiteral("config")));
     ScriptedPrompts prompts;
     FRMZORVI frm(std::make_unique<TimedDevice>(std::move(gst), moments), store, prompts);

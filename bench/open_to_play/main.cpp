@@ -30,6 +30,7 @@
 #include "bench/common/benchrows.h"
 #include "bench/common/benchstats.h"
 #include "media/gst/gstreamerdevice.h"
+#include "media/gst/probes.h"
 #include "media/mcicontrol.h"
 
 #include <QApplication>
@@ -150,10 +151,11 @@ Series measureOurs(const Case &c, const mci::GstDevice::Options &options, int ru
                    Sample *firstOpen)
 {
     Arrival audio, video;
-    mci::GstDevice::Options probed = options;
-    probed.probe.firstAudioBuffer = [&audio] { audio.mark(); };
-    probed.probe.firstVideoFrame = [&video] { video.mark(); };
-    auto device = std::make_unique<mci::GstDevice>(probed);
+    mci::gst::Probes probes;
+    probes.firstAudioBuffer = [&audio] { audio.mark(); };
+    probes.firstVideoFrame = [&video] { video.mark(); };
+    auto device = std::make_unique<mci::GstDevice>(options);
+    device->setProbes(std::move(probes));
     MciControl control(std::move(device));
     control.setDeviceType(c.deviceType);
     control.setFileName(c.path);

@@ -3,29 +3,22 @@
 #include "base/localfiles.h"
 #include "base/logging.h"
 #include "base/pathcodec.h"
+#include "media/gst/busmessages.h"
 #include "media/gst/cdtoc.h"
 #include "media/gst/gstreamerstart.h"
-#include "media/gst/handles.h"
-#include "media/gst/midisource.h"
+#include "media/gst/mediabuilders.h"
 #include "media/gst/pipelines.h"
-#include "media/gst/smfreader.h"
 #include "media/gst/soundfontbank.h"
 #include "media/gst/soundoutput.h"
 #include "media/gst/strand.h"
 #include "media/gst/videowindow.h"
-#include "media/gst/wavheader.h"
 #include "media/mcierrors.h"
 
-#include <QFile>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <gst/video/video.h>
-
 #include <algorithm>
-#include <limits>
 #include <optional>
-#include <vector>
 
 namespace mci {
 
@@ -43,26 +36,9 @@ constexpr std::chrono::milliseconds kOpenPatienceMargin(250);
 constexpr int kMostLeftBehind = 4;
 // A medium still coming down after this long waits on a file that does not answer.
 constexpr std::chrono::milliseconds kStuckAfter(1000);
-constexpr qint64 kMaxMidiBytes = 16 * 1024 * 1024;
-constexpr qint64 kWaveHeaderBytes = 64 * 1024;  // where a WAV file's chunks before its samples end
 // How much later than the shared output could take it a medium's first
 // sound is placed: room for the medium's streaming thread to start.
 constexpr GstClockTime kStartMargin = 3 * GST_MSECOND;
-
-// Rounded to the nearest millisecond, and held at the largest 32-bit count
-// (24.8 days) where a header claims more, so that it never wraps negative.
-qint32 nsToMs(gint64 ns)
-{
-    const gint64 ms = ns / GST_MSECOND + (ns % GST_MSECOND >= GST_MSECOND / 2 ? 1 : 0);
-    return qint32(std::clamp<gint64>(ms, 0, std::numeric_limits<qint32>::max()));
-}
-
-std::chrono::milliseconds remaining(steady_clock::time_point deadline)
-{
-    const auto left
-        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady_clock::now());
-    return std::max(left, std::chrono::milliseconds(0));
-}
 
 // Deletes a QObject from the event loop: the bus watch may be the sender of
 // the signal whose receiver closes the device.
@@ -71,49 +47,24 @@ struct LaterDelete
     void operator()(QObject *object) const { object->deleteLater(); }
 };
 
-QString errorText(GstMessage *message)
+std::optional<MediumKind> kindOf(const QString &deviceType)
 {
-    GError *raw = nullptr;
-    gst_message_parse_error(message, &raw, nullptr);
-    ErrorPtr error(raw);
-    return error ? QString::fromUtf8(error->message) : QString();
+    static const struct
+    {
+        const char *name;
+        MediumKind kind;
+    } kinds[] = {{"SEQUENCER", MediumKind::Sequencer},
+                 {"WAVEAUDIO", MediumKind::WaveAudio},
+                 {"AVIVideo", MediumKind::AviVideo},
+                 {"CDAudio", MediumKind::CdAudio}};
+    for (const auto &entry : kinds) {
+        if (deviceType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.kind;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
-
-// What a medium's pipeline and its streaming threads use, and what opening
-// it found out. It is built and prerolled on the medium's strand and comes
-// down there, so that a file that stops answering holds only that thread;
-// the device reads it once the open has finished.
-struct GstDevice::Stream
-{
-    QString name;  // the file, or the CD device, for messages
-    qint32 lengthMs = 0;
-    std::optional<WaveHeader> waveHeader;  // a WAV file's, as our own reader sees it
-    CdToc toc;
-    int cdTrack = 0;
-    QSize clipSize;  // an "AVIVideo" medium's pictures; invalid without any
-    int error = NoError;  // the open's outcome
-    bool rewound = true;  // the latest rewind reached its start
-
-    // Used by the streaming threads, so they outlive the pipeline.
-    std::shared_ptr<SoundFeed> feed;
-    std::unique_ptr<MidiSource> midi;
-    std::shared_ptr<FrameSlot> frames;
-    BusPtr bus;
-    PipelinePtr pipeline;  // declared last: brought down first
-};
-
-// What an "OPEN" asks for, as the strand needs it: the device may be gone
-// before a file that does not answer lets the open end.
-struct GstDevice::Opening
-{
-    Kind kind;
-    QString fileName;  // the CD device for "CDAudio"
-    std::optional<qint32> chosenTrack;
-    Options options;
-    Deadline deadline;
-};
 
 // The per-medium flags and the states they make up (any other combination
 // is a fault):
@@ -130,7 +81,7 @@ struct GstDevice::Opening
 // back to the first row; broken goes only with the medium.
 struct GstDevice::Medium
 {
-    Kind kind = Kind::WaveAudio;
+    MediumKind kind = MediumKind::WaveAudio;
     int cdTrack = 0;  // the track the CD pipeline is on
 
     int mode = ModeStopped;
@@ -171,10 +122,10 @@ struct GstDevice::Medium
     // sound, the shared output has played the last of it.
     bool playedOut() const { return streamEnded && (heardEnd || !feed().hasSound()); }
 
-    qint32 startMs() const { return kind == Kind::CdAudio ? toc().trackStartMs(cdTrack) : 0; }
+    qint32 startMs() const { return kind == MediumKind::CdAudio ? toc().trackStartMs(cdTrack) : 0; }
     qint32 spanMs() const
     {
-        return kind == Kind::CdAudio ? toc().trackLengthMs(cdTrack) : lengthMs();
+        return kind == MediumKind::CdAudio ? toc().trackLengthMs(cdTrack) : lengthMs();
     }
 };
 
@@ -212,49 +163,12 @@ bool GstDevice::letGoOfStuckMedia(std::chrono::milliseconds patience)
     return Strand::waitLeftBehind(patience);
 }
 
+void GstDevice::setProbes(Probes probes)
+{
+    m_probes = std::make_shared<const Probes>(std::move(probes));
+}
+
 // ---- Opening ---------------------------------------------------------------
-
-std::optional<GstDevice::Kind> GstDevice::kindOf(const QString &deviceType)
-{
-    static const struct
-    {
-        const char *name;
-        Kind kind;
-    } kinds[] = {{"SEQUENCER", Kind::Sequencer},
-                 {"WAVEAUDIO", Kind::WaveAudio},
-                 {"AVIVideo", Kind::AviVideo},
-                 {"CDAudio", Kind::CdAudio}};
-    for (const auto &entry : kinds) {
-        if (deviceType.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
-            return entry.kind;
-    }
-    return std::nullopt;
-}
-
-// Every element a kind of medium is built from, checked before building so
-// that a missing one is named. (Decoders inside an AVI file are found by
-// decodebin; a missing one fails the open as an undecodable file.)
-std::vector<const char *> GstDevice::elementsFor(Kind kind) const
-{
-    // Every medium's sound ends in an appsink, the shared output starts with
-    // an appsrc (so does a MIDI file's synthesizer).
-    std::vector<const char *> names = {"audioconvert", "audioresample", "appsink", "appsrc",
-                                       m_options.fakeSinks ? "fakesink" : "autoaudiosink"};
-    switch (kind) {
-    case Kind::Sequencer: break;
-    case Kind::WaveAudio: names.insert(names.end(), {"filesrc", "wavparse", "decodebin"}); break;
-    case Kind::AviVideo:
-        names.insert(names.end(), {"filesrc", "decodebin", "avidemux", "videoconvert"});
-        break;
-    case Kind::CdAudio: names.push_back("cdiocddasrc"); break;
-    }
-    return names;
-}
-
-AudioOutput GstDevice::audioOutput(const Opening &opening, Stream &stream)
-{
-    return {stream.feed.get(), opening.options.probe.firstAudioBuffer};
-}
 
 // The medium is made and prerolled on a strand of its own while the event
 // loop runs, so a file on a share that does not answer never stops the
@@ -264,12 +178,12 @@ AudioOutput GstDevice::audioOutput(const Opening &opening, Stream &stream)
 int GstDevice::open(const QString &deviceType, const QString &fileName)
 {
     close();
-    const std::optional<Kind> kind = kindOf(deviceType);
+    const std::optional<MediumKind> kind = kindOf(deviceType);
     if (!kind)
         return ErrUnknownDeviceType;
-    if (!startGstreamer() || !haveElements(elementsFor(*kind)))
+    if (!startGstreamer() || !haveElements(elementsFor(*kind, m_options.fakeSinks)))
         return ErrMissingElement;
-    const QString name = *kind == Kind::CdAudio ? m_options.cdDevice : fileName;
+    const QString name = *kind == MediumKind::CdAudio ? m_options.cdDevice : fileName;
     if (const int stuck = Strand::stuckFor(kStuckAfter); stuck >= kMostLeftBehind) {
         qCWarning(zorviLog, "not opening %s: %d earlier files still do not answer",
                   qUtf8Printable(name), stuck);
@@ -279,14 +193,18 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
         m_output = SoundOutput::shared(m_options.fakeSinks);
     if (!m_output)
         return ErrMissingElement;
-    const Opening opening {*kind, name, m_chosenTrack, m_options,
+    const Opening opening {*kind,
+                           name,
+                           m_chosenTrack,
+                           m_options.soundfont,
+                           m_probes ? *m_probes : Probes {},
                            steady_clock::now() + kOpenPatience};
     auto medium = std::make_unique<Medium>();
     medium->kind = *kind;
     medium->stream = std::make_shared<Stream>();
     medium->stream->feed = std::make_shared<SoundFeed>(m_output);
     m_output->add(medium->stream->feed);
-    if (*kind == Kind::AviVideo) {
+    if (*kind == MediumKind::AviVideo) {
         medium->window = std::make_unique<VideoWindow>(
             pathcodec::displayName(localfiles::absolutePath(name).section(u'/', -1)));
         medium->stream->frames = medium->window->frames();
@@ -314,270 +232,7 @@ void GstDevice::adopt(std::unique_ptr<Medium> medium)
     watchBus();
 }
 
-// On the medium's strand.
-void GstDevice::openStream(const Opening &opening, Stream &stream)
-{
-    int error
-        = opening.kind == Kind::CdAudio ? prepareCd(opening, stream) : prepareFile(opening, stream);
-    if (error == NoError && !stream.pipeline)
-        error = ErrMissingElement;
-    if (error == NoError)
-        error = preroll(opening, stream);
-    if (error == NoError)
-        error = measure(opening, stream);
-    stream.error = error;
-}
-
-// Names outside the file system (an address, pipeline text) are simply
-// files that do not exist; the path reaches GStreamer only as a location.
-int GstDevice::prepareFile(const Opening &opening, Stream &stream)
-{
-    const QString &fileName = opening.fileName;
-    if (!localfiles::isFile(fileName) || !localfiles::isReadable(fileName))
-        return ErrFileNotFound;
-    stream.name = localfiles::absolutePath(fileName);
-    QFile probe;
-    if (!localfiles::openForReading(probe, stream.name))
-        return ErrFileNotFound;
-    if (probe.size() == 0)
-        return opening.kind == Kind::Sequencer ? ErrBadMidi : ErrCannotOpen;
-    if (opening.kind == Kind::WaveAudio)
-        stream.waveHeader = readWaveHeader(probe.read(kWaveHeaderBytes), probe.size());
-    probe.close();
-
-    const QByteArray location = pathcodec::encode(stream.name);
-    switch (opening.kind) {
-    case Kind::Sequencer: return prepareMidi(opening, stream);
-    case Kind::WaveAudio:
-        stream.pipeline = wavePipeline(location, audioOutput(opening, stream),
-                                       stream.waveHeader && stream.waveHeader->endsInPadByte);
-        break;
-    case Kind::AviVideo:
-        stream.pipeline = aviPipeline(location, audioOutput(opening, stream), stream.frames.get(),
-                                      opening.options.probe.firstVideoFrame);
-        break;
-    case Kind::CdAudio: return ErrUnknownDeviceType;
-    }
-    return NoError;
-}
-
-int GstDevice::prepareMidi(const Opening &opening, Stream &stream)
-{
-    const QString &path = stream.name;
-    QFile file;
-    if (!localfiles::openForReading(file, path))
-        return ErrFileNotFound;
-    QString why = QStringLiteral("larger than any MIDI file");
-    std::optional<QByteArray> smf;
-    if (file.size() <= kMaxMidiBytes)
-        smf = standardMidiFile(file.readAll(), &why);
-    const std::optional<SmfInfo> info = smf ? readSmf(*smf, &why) : std::nullopt;
-    if (!info) {
-        qCWarning(zorviLog, "%s is not a standard MIDI file: %s", qUtf8Printable(path),
-                  qUtf8Printable(why));
-        return ErrBadMidi;
-    }
-    soundfonts::Borrowed borrowed
-        = soundfonts::borrow(opening.options.soundfont, remaining(opening.deadline));
-    switch (borrowed.outcome) {
-    case soundfonts::Borrowed::Outcome::Ready: borrowed.lease.keepLoaded(info->programs); break;
-    case soundfonts::Borrowed::Outcome::TimedOut:
-        qCWarning(zorviLog, "the soundfont %s is still loading",
-                  qUtf8Printable(opening.options.soundfont));
-        return ErrOpenTimeout;
-    case soundfonts::Borrowed::Outcome::Missing:
-        qCWarning(zorviLog, "cannot load the soundfont %s: %s",
-                  qUtf8Printable(opening.options.soundfont), qUtf8Printable(borrowed.problem));
-        return ErrNoSoundfont;
-    }
-    stream.lengthMs = info->lengthMs();
-    stream.midi = std::make_unique<MidiSource>(*smf, info->lengthUs, std::move(borrowed.lease));
-    stream.pipeline = midiPipeline(stream.midi->makeElement(), audioOutput(opening, stream));
-    return NoError;
-}
-
-int GstDevice::trackToPlay() const
-{
-    return m_chosenTrack.value_or(m_medium->toc().firstAudioTrack());
-}
-
-int GstDevice::prepareCd(const Opening &opening, Stream &stream)
-{
-    // A disc image is named by its path; make it absolute, as libcdio and
-    // the source element may resolve it at different times.
-    const QString &drive = opening.fileName;
-    stream.name = localfiles::isFile(drive) ? localfiles::absolutePath(drive) : drive;
-    QString why;
-    if (!readCdToc(stream.name, &stream.toc, &why)) {
-        qCWarning(zorviLog, "no audio CD in %s: %s", qUtf8Printable(stream.name),
-                  qUtf8Printable(why));
-        return ErrNoCdDrive;
-    }
-    const int firstAudio = stream.toc.firstAudioTrack();
-    if (firstAudio == 0) {
-        qCWarning(zorviLog, "the disc in %s has no audio tracks", qUtf8Printable(stream.name));
-        return ErrNoCdDrive;
-    }
-    const bool chosenOnDisc = opening.chosenTrack && stream.toc.hasAudioTrack(*opening.chosenTrack);
-    stream.cdTrack = chosenOnDisc ? *opening.chosenTrack : firstAudio;
-    stream.lengthMs = stream.toc.lengthMs();
-    stream.pipeline
-        = cdPipeline(pathcodec::encode(stream.name), stream.cdTrack, audioOutput(opening, stream));
-    return NoError;
-}
-
-namespace {
-
-bool isHeardEnd(GstMessage *message)
-{
-    const GstStructure *structure = gst_message_get_structure(message);
-    return GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && structure
-        && gst_structure_has_name(structure, SoundFeed::kHeardEndMessage);
-}
-
-// The bus's synchronous handler runs on the thread that posts, so the hook
-// sees the end when it happens, not when the event loop gets to it: the
-// shared output's note that it has played the last of the sound, or, for
-// a medium without sound, the pipeline's end of stream (which its picture
-// sink posts once the clock has passed its last frame). Every message still
-// goes on to the bus.
-struct PlayedOut
-{
-    const GstObject *pipeline;  // only compared, never followed
-    const SoundFeed *feed;  // outlives the pipeline
-    std::function<void()> hook;
-};
-
-GstBusSyncReply notePlayedOut(GstBus *, GstMessage *message, gpointer data)
-{
-    const auto *playedOut = static_cast<const PlayedOut *>(data);
-    const bool ended = playedOut->feed->hasSound() ? isHeardEnd(message)
-                                                   : GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS
-            && GST_MESSAGE_SRC(message) == playedOut->pipeline;
-    if (ended)
-        playedOut->hook();
-    return GST_BUS_PASS;
-}
-
-void watchPlayedOut(GstBus *bus, GstElement *pipeline, const SoundFeed *feed,
-                    const std::function<void()> &hook)
-{
-    gst_bus_set_sync_handler(bus, notePlayedOut, new PlayedOut {GST_OBJECT(pipeline), feed, hook},
-                             [](gpointer data) { delete static_cast<PlayedOut *>(data); });
-}
-
-int openErrorOf(GstMessage *message, bool cd)
-{
-    GError *raw = nullptr;
-    gst_message_parse_error(message, &raw, nullptr);
-    ErrorPtr error(raw);
-    const bool resource = error && error->domain == GST_RESOURCE_ERROR;
-    if (cd)
-        return resource ? ErrNoCdDrive : ErrCannotOpen;
-    if (resource
-        && (error->code == GST_RESOURCE_ERROR_NOT_FOUND
-            || error->code == GST_RESOURCE_ERROR_OPEN_READ))
-        return ErrFileNotFound;
-    return ErrCannotOpen;
-}
-
-}  // namespace
-
-// Brings the pipeline to PAUSED and waits, within the deadline, until every
-// sink holds its first buffer (or the stream ended first) or it fails.
-int GstDevice::preroll(const Opening &opening, Stream &stream)
-{
-    GstElement *pipeline = stream.pipeline.get();
-    stream.bus.reset(gst_element_get_bus(pipeline));
-    if (opening.options.probe.playedOut)
-        watchPlayedOut(stream.bus.get(), pipeline, stream.feed.get(),
-                       opening.options.probe.playedOut);
-    const GstStateChangeReturn change = gst_element_set_state(pipeline, GST_STATE_PAUSED);
-    const bool cd = opening.kind == Kind::CdAudio;
-    if (change == GST_STATE_CHANGE_SUCCESS)
-        return NoError;
-    if (change == GST_STATE_CHANGE_FAILURE) {
-        MessagePtr error(gst_bus_pop_filtered(stream.bus.get(), GST_MESSAGE_ERROR));
-        if (error) {
-            qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(stream.name),
-                      qUtf8Printable(errorText(error.get())));
-            return openErrorOf(error.get(), cd);
-        }
-        qCWarning(zorviLog, "cannot open %s", qUtf8Printable(stream.name));
-        return cd ? ErrNoCdDrive : ErrCannotOpen;
-    }
-    for (;;) {
-        MessagePtr message(gst_bus_timed_pop_filtered(
-            stream.bus.get(), GST_MSECOND * GstClockTime(remaining(opening.deadline).count()),
-            GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ELEMENT)));
-        if (!message) {
-            qCWarning(zorviLog, "opening %s took too long", qUtf8Printable(stream.name));
-            return ErrOpenTimeout;
-        }
-        // decodebin leaves out a stream it has no decoder for and plays the
-        // rest; a clip would then play silently, or without its pictures.
-        if (gst_message_has_name(message.get(), "missing-plugin")) {
-            qCWarning(zorviLog, "cannot open %s: no decoder is installed for one of its streams",
-                      qUtf8Printable(stream.name));
-            return ErrCannotOpen;
-        }
-        if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR) {
-            qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(stream.name),
-                      qUtf8Printable(errorText(message.get())));
-            return openErrorOf(message.get(), cd);
-        }
-        if (GST_MESSAGE_SRC(message.get()) == GST_OBJECT(pipeline))
-            return NoError;
-    }
-}
-
-namespace {
-
-QSize clipSize(GstElement *pipeline)
-{
-    ElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline), kVideoSinkName));
-    PadPtr pad(sink ? gst_element_get_static_pad(sink.get(), "sink") : nullptr);
-    CapsPtr caps(pad ? gst_pad_get_current_caps(pad.get()) : nullptr);
-    GstVideoInfo info;
-    if (!caps || !gst_video_info_from_caps(&info, caps.get()))
-        return {};
-    // avidemux gives an uncompressed bottom-up picture a negative pixel
-    // aspect ratio; like one it does not know, that counts as square.
-    const bool knownAspect = GST_VIDEO_INFO_PAR_N(&info) > 0 && GST_VIDEO_INFO_PAR_D(&info) > 0;
-    const int width = knownAspect
-        ? int(gst_util_uint64_scale_int(guint64(GST_VIDEO_INFO_WIDTH(&info)),
-                                        GST_VIDEO_INFO_PAR_N(&info), GST_VIDEO_INFO_PAR_D(&info)))
-        : GST_VIDEO_INFO_WIDTH(&info);
-    return QSize(width, GST_VIDEO_INFO_HEIGHT(&info));
-}
-
-}  // namespace
-
-// The length of a file medium is what the demuxer reports once prerolled;
-// a file that prerolls without any length (a header with no samples) has
-// nothing to play.
-int GstDevice::measure(const Opening &opening, Stream &stream)
-{
-    if (opening.kind == Kind::AviVideo)
-        stream.clipSize = clipSize(stream.pipeline.get());
-    if (opening.kind != Kind::WaveAudio && opening.kind != Kind::AviVideo)
-        return NoError;
-    gint64 duration = 0;
-    if (gst_element_query_duration(stream.pipeline.get(), GST_FORMAT_TIME, &duration)
-        && duration > 0) {
-        stream.lengthMs = nsToMs(duration);
-        return NoError;
-    }
-    // wavparse cannot tell the length of some compressed files (MP3 among
-    // them) before it has played them; their header can.
-    if (const auto headerMs = stream.waveHeader ? stream.waveHeader->lengthMs() : std::nullopt;
-        headerMs > 0) {
-        stream.lengthMs = qint32(std::min<qint64>(*headerMs, INT32_MAX));
-        return NoError;
-    }
-    qCWarning(zorviLog, "cannot open %s: it holds nothing to play", qUtf8Printable(stream.name));
-    return ErrCannotOpen;
-}
+// ---- Bus -------------------------------------------------------------------
 
 void GstDevice::watchBus()
 {
@@ -586,8 +241,6 @@ void GstDevice::watchBus()
     m_medium->busWatch.reset(new QSocketNotifier(fd.fd, QSocketNotifier::Read, this));
     connect(m_medium->busWatch.get(), &QSocketNotifier::activated, this, &GstDevice::drainBus);
 }
-
-// ---- Bus -------------------------------------------------------------------
 
 // Handles what the pipeline posted. After a report the rest waits for the
 // next wake-up: the report's receivers may have closed the device.
@@ -691,7 +344,7 @@ int GstDevice::play()
     absorbPendingMessages(true);
     if (medium.broken)
         return ErrStream;
-    if (medium.kind == Kind::CdAudio) {
+    if (medium.kind == MediumKind::CdAudio) {
         const int error = goToTrack(trackToPlay());
         if (error != NoError)
             return error;
@@ -846,6 +499,11 @@ int GstDevice::goToTrack(int track)
     return NoError;
 }
 
+int GstDevice::trackToPlay() const
+{
+    return m_chosenTrack.value_or(m_medium->toc().firstAudioTrack());
+}
+
 // ---- Queries ---------------------------------------------------------------
 
 int GstDevice::mode() const
@@ -887,7 +545,7 @@ qint32 GstDevice::position() const
 int GstDevice::setTrack(qint32 track)
 {
     m_chosenTrack = track;
-    if (m_medium && m_medium->kind == Kind::CdAudio && !m_medium->toc().hasAudioTrack(track))
+    if (m_medium && m_medium->kind == MediumKind::CdAudio && !m_medium->toc().hasAudioTrack(track))
         return ErrBadTrack;
     return NoError;
 }
@@ -897,14 +555,14 @@ qint32 GstDevice::trackLength(qint32 track) const
 {
     if (!m_medium)
         return 0;
-    if (m_medium->kind == Kind::CdAudio)
+    if (m_medium->kind == MediumKind::CdAudio)
         return m_medium->toc().trackLengthMs(track);
     return track == 1 ? m_medium->lengthMs() : 0;
 }
 
 qint32 GstDevice::trackPosition(qint32 track) const
 {
-    if (!m_medium || m_medium->kind != Kind::CdAudio)
+    if (!m_medium || m_medium->kind != MediumKind::CdAudio)
         return 0;
     return m_medium->toc().trackStartMs(track);
 }

@@ -5,16 +5,13 @@
 #include <QString>
 
 #include <chrono>
-#include <functional>
 #include <memory>
-
 #include <optional>
-#include <vector>
 
 typedef struct _GstMessage GstMessage;
 
 namespace mci::gst {
-struct AudioOutput;
+struct Probes;
 class SoundOutput;
 }  // namespace mci::gst
 
@@ -43,22 +40,6 @@ public:
         QString cdDevice = QStringLiteral("/dev/cdrom");  // a drive, or a .cue image
         bool fakeSinks = false;  // sound to fakesink sync=true: real time, no sound device
 
-        // Instrumentation for the benchmarks; empty in the program.
-        struct Probe
-        {
-            // On a streaming thread, when the first buffer of each medium
-            // reaches the audio sink (during "OPEN", as the pipeline prerolls).
-            std::function<void()> firstAudioBuffer;
-            // The same for the first frame of each "AVIVideo" medium at the
-            // video sink.
-            std::function<void()> firstVideoFrame;
-            // When a medium has played out: on the shared output's streaming
-            // thread once it has played the last of the medium's sound (for a
-            // medium without sound, on the picture sink's thread at the
-            // pipeline's end of stream).
-            std::function<void()> playedOut;
-        } probe;
-
         // The defaults, overridden by ZORVI_CD_DEVICE and ZORVI_FAKE_SINKS=1.
         static Options fromEnvironment();
     };
@@ -80,6 +61,11 @@ public:
     // false if some still wait on their files.
     static bool letGoOfStuckMedia(std::chrono::milliseconds patience);
 
+    // Instrumentation for the benchmarks and tests, not part of the device's
+    // contract (see media/gst/probes.h): hooks for every medium opened from
+    // now on.
+    void setProbes(gst::Probes probes);
+
     int open(const QString &deviceType, const QString &fileName) override;
     int play() override;
     int pause() override;
@@ -95,26 +81,10 @@ public:
     qint32 trackPosition(qint32 track) const override;
 
 private:
-    enum class Kind { Sequencer, WaveAudio, AviVideo, CdAudio };
     struct Medium;
-    struct Stream;
-    struct Opening;
-    using Deadline = std::chrono::steady_clock::time_point;
 
-    static std::optional<Kind> kindOf(const QString &deviceType);
-    std::vector<const char *> elementsFor(Kind kind) const;
     void adopt(std::unique_ptr<Medium> medium);
     void watchBus();
-
-    // Opening, on the medium's strand.
-    static void openStream(const Opening &opening, Stream &stream);
-    static gst::AudioOutput audioOutput(const Opening &opening, Stream &stream);
-    static int prepareFile(const Opening &opening, Stream &stream);
-    static int prepareMidi(const Opening &opening, Stream &stream);
-    static int prepareCd(const Opening &opening, Stream &stream);
-    static int preroll(const Opening &opening, Stream &stream);
-    static int measure(const Opening &opening, Stream &stream);
-
     void drainBus();
     bool report(GstMessage *message);
     void noteStreamError(GstMessage *message);
@@ -128,6 +98,7 @@ private:
     int trackToPlay() const;
 
     Options m_options;
+    std::shared_ptr<const gst::Probes> m_probes;  // none in the program
     std::optional<qint32> m_chosenTrack;  // "Track"; until chosen the first audio track plays
     quint64 m_playSerial = 0;  // tells a queued report which play() it belongs to
     std::shared_ptr<gst::SoundOutput> m_output;  // the process's, kept once opened

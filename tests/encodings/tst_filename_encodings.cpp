@@ -1,5 +1,6 @@
 #include "base/pathcodec.h"
 #include "media/gst/gstreamerdevice.h"
+#include "media/gst/probes.h"
 #include "media/mcicontrol.h"
 #include "media/mcidevice.h"
 #include "settings/settingsstore.h"
@@ -10,7 +11,6 @@
 #include "ui/filedialog/filecontrols.h"
 #include "ui/filedialog/frmfile.h"
 #include "ui/main/frmzorvi.h"
-#include "ui/mmcontrol/mmcontrol.h"
 
 #include <QAction>
 #include <QDir>
@@ -85,8 +85,10 @@ struct Player
     {
         mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
         options.fakeSinks = true;
-        options.probe.firstAudioBuffer = [this] { ++buffers; };
+        mci::gst::Probes probes;
+        probes.firstAudioBuffer = [this] { ++buffers; };
         auto device = std::make_unique<mci::GstDevice>(options);
+        device->setProbes(std::move(probes));
         frm = std::make_unique<FRMZORVI>(std::move(device), store, prompts);
     }
 

@@ -3,6 +3,7 @@
 // for the network. The media are made at the start by Debian's ffmpeg.
 
 #include "media/gst/gstreamerdevice.h"
+#include "media/gst/probes.h"
 #include "media/mcicontrol.h"
 #include "media/mcierrors.h"
 #include "tests/fixtures/testmedia.h"
@@ -156,9 +157,10 @@ void TestRealWorld::everyKindPlaysToItsEnd()
     QFETCH(int, lengthMs);
 
     std::atomic<bool> heard = false;
-    mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
-    options.probe.firstAudioBuffer = [&heard] { heard = true; };
-    auto device = std::make_unique<mci::GstDevice>(options);
+    mci::gst::Probes probes;
+    probes.firstAudioBuffer = [&heard] { heard = true; };
+    auto device = std::make_unique<mci::GstDevice>(mci::GstDevice::Options::fromEnvironment());
+    device->setProbes(std::move(probes));
     MciControl control(std::move(device));
     QSignalSpy done(&control, &MciControl::Done);
     control.setDeviceType(deviceType);

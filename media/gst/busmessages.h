@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <gst/gst.h>
+
+#include <functional>
+
+// Reading what a medium's pipeline posts on its bus.
+namespace mci::gst {
+
+class SoundFeed;
+
+// The shared output's note that it has played the last of a medium's sound.
+bool isHeardEnd(GstMessage *message);
+
+// An error message's text; empty if it carries none.
+QString errorText(GstMessage *message);
+
+// Calls `hook` on the posting thread the moment `pipeline`'s medium has
+// played out, not when the event loop gets to the message. `feed` must
+// outlive the bus.
+void watchPlayedOut(GstBus *bus, GstElement *pipeline, const SoundFeed *feed,
+                    const std::function<void()> &hook);
+
+}  // namespace mci::gst
