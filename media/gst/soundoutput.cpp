@@ -340,8 +340,12 @@ void SoundOutput::wakeFromStandby()
         if (!m_standby)
             return;
         m_standby = false;
-        if (!play() && m_heard)
-            leaveServer("the sound server was lost");
+        // An output that does not play again would leave every medium
+        // "playing" in silence, its end never heard: a fresh pipeline with a
+        // silent sink takes over, as when the server is lost.
+        if (!play())
+            leaveServer(m_heard ? "the sound server was lost"
+                                : "the sound output did not start again");
     }
     callKeeper();
 }
