@@ -10,8 +10,8 @@
 #include "startup/oneplayer.h"
 #include "ui/classic/fonts.h"
 #include "ui/main/frmzorvi.h"
-#include "ui/main/prompts.h"
 #include "ui/mpris/mprisservice.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QPointer>

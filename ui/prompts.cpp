@@ -1,4 +1,4 @@
-#include "ui/main/prompts.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -112,7 +112,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(empty);
 
     TestWindow t;
-    FRMFILE *dialog = FRMFILE::open(*t.frm);
+    FRMFILE *dialog = FRMFILE::open(*t.frm, t.frm->state, t.frm->prompts());
     app.processEvents();
 
     std::vector<double> filled, painted, ls;

@@ -10,8 +10,8 @@
 #include "settings/settingsstore.h"
 #include "ui/classic/fonts.h"
 #include "ui/main/frmzorvi.h"
-#include "ui/main/prompts.h"
 #include "ui/mmcontrol/mmcontrol.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -7,8 +7,8 @@
 #include "ui/filedialog/filecontrols.h"
 #include "ui/filedialog/frmfile.h"
 #include "ui/main/frmzorvi.h"
-#include "ui/main/prompts.h"
 #include "ui/mmcontrol/mmcontrol.h"
+#include "ui/prompts.h"
 
 #include <QAction>
 #include <QApplication>

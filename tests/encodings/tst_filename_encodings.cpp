@@ -162,7 +162,7 @@ void TestFileNameEncodings::dialogMemoryAndDevice()
     {
         Player player(config.path());
         FRMZORVI &frm = *player.frm;
-        FRMFILE *dialog = FRMFILE::open(frm);
+        FRMFILE *dialog = FRMFILE::open(frm, frm.state, frm.prompts());
         dialog->DirFILE->setPath(m_media.path());
         const QList<QListWidgetItem *> listed = dialog->FilFILE->findItems(shown, Qt::MatchExactly);
         QCOMPARE(listed.size(), 1);
@@ -249,7 +249,7 @@ void TestFileNameEncodings::shiftJisFolder()
 {
     QTemporaryDir config;
     Player player(config.path());
-    FRMFILE *dialog = FRMFILE::open(*player.frm);
+    FRMFILE *dialog = FRMFILE::open(*player.frm, player.frm->state, player.frm->prompts());
     dialog->DirFILE->setPath(m_media.path());
     const QList<QListWidgetItem *> folder = dialog->DirFILE->findItems("曲", Qt::MatchExactly);
     QCOMPARE(folder.size(), 1);

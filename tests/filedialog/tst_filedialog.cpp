@@ -75,7 +75,7 @@ struct Session
     explicit Session(int playlistSize = 0)
     {
         t.setPlaylist(playlistSize);
-        dialog = FRMFILE::open(*t.frm);
+        dialog = FRMFILE::open(*t.frm, t.frm->state, t.frm->prompts());
     }
 
     // Makes media/relative with empty files of the given names.
@@ -753,7 +753,7 @@ void TestFileDialog::opening()
     QFETCH(QList<int>, shown);
     Session s(playlist);
     for (int i = 1; i < openings; ++i)
-        QCOMPARE(FRMFILE::open(*s.t.frm), s.dialog);
+        QCOMPARE(FRMFILE::open(*s.t.frm, s.t.frm->state, s.t.frm->prompts()), s.dialog);
     QVERIFY(s.dialog->isVisible());
     QCOMPARE(texts(s.dialog->LSTFILE), playlistNames(shown));
     QCOMPARE(texts(s.dialog->LSTPATH), playlistPaths(shown));
@@ -818,7 +818,7 @@ void TestFileDialog::cancel()
 
     // Reopened at once, before the closed one is gone: a new dialog that
     // starts from the playlist as it is, none of the edits kept.
-    FRMFILE *reopened = FRMFILE::open(*s.t.frm);
+    FRMFILE *reopened = FRMFILE::open(*s.t.frm, s.t.frm->state, s.t.frm->prompts());
     QVERIFY(reopened != dialog);
     QCOMPARE(texts(reopened->LSTFILE), playlistNames({0, 1, 2, 3, 4}));
     QCOMPARE(reopened->CMDCHANGE->text(), QStringLiteral("フルパスリスト"));

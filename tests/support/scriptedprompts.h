@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/main/prompts.h"
+#include "ui/prompts.h"
 
 #include <QQueue>
 #include <QStringList>

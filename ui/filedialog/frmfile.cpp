@@ -2,14 +2,14 @@
 
 #include "base/localfiles.h"
 #include "base/pathcodec.h"
+#include "player/playerstate.h"
 #include "resources/pictures/pictures.h"
 #include "ui/childwindow.h"
 #include "ui/classic/twips.h"
 #include "ui/filedialog/filecontrols.h"
 #include "ui/filedialog/filenames.h"
-#include "ui/main/frmzorvi.h"
-#include "ui/main/prompts.h"
 #include "ui/pathlist.h"
+#include "ui/prompts.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,11 +41,11 @@ int selectedIndex(const QListWidget *list)
 
 }  // namespace
 
-FRMFILE::FRMFILE(FRMZORVI &main)
+FRMFILE::FRMFILE(QWidget &main, PlayerState &player, Prompts &prompts)
     : QWidget(&main,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                   | Qt::MSWindowsFixedSizeDialogHint),
-      m_main(main)
+      m_main(main), m_player(player), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("FRMFILE"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -63,14 +63,14 @@ FRMFILE::FRMFILE(FRMZORVI &main)
     DirFILE->setFocus();
 }
 
-FRMFILE *FRMFILE::open(FRMZORVI &main)
+FRMFILE *FRMFILE::open(QWidget &main, PlayerState &player, Prompts &prompts)
 {
-    FRMFILE *dialog = showChildWindow<FRMFILE>(main, [&main] {
-        auto *created = new FRMFILE(main);
+    FRMFILE *dialog = showChildWindow<FRMFILE>(main, [&] {
+        auto *created = new FRMFILE(main, player, prompts);
         created->Form_Load();
         return created;
     });
-    if (!main.state.playlistIsEmpty())
+    if (!player.playlistIsEmpty())
         dialog->appendMainPlaylist();
     return dialog;
 }
@@ -197,8 +197,8 @@ void FRMFILE::DrvFILE_Change()
     const QString root = DrvFILE->drive();
     if (filenames::canList(root) && DirFILE->setPath(root))
         return;
-    m_main.prompts().messageBox(QStringLiteral("デバイスの準備ができてませんよ。"),
-                                Prompts::Style::Ok, QStringLiteral("ふぁいる指定"));
+    m_prompts.messageBox(QStringLiteral("デバイスの準備ができてませんよ。"), Prompts::Style::Ok,
+                         QStringLiteral("ふぁいる指定"));
 }
 
 void FRMFILE::DirFILE_Change()
@@ -210,8 +210,8 @@ void FRMFILE::DirFILE_Change()
 // they were.
 void FRMFILE::folderCannotBeRead()
 {
-    m_main.prompts().messageBox(QStringLiteral("フォルダが読めませんよ。"), Prompts::Style::Ok,
-                                QStringLiteral("ふぁいる指定"));
+    m_prompts.messageBox(QStringLiteral("フォルダが読めませんよ。"), Prompts::Style::Ok,
+                         QStringLiteral("ふぁいる指定"));
 }
 
 void FRMFILE::CMBPAT_Click()
@@ -262,7 +262,7 @@ void FRMFILE::CMDPLUS_Click()
 void FRMFILE::appendMainPlaylist()
 {
     // By the number of full paths, a name missing beside one read as empty.
-    const PlayerState &playlist = m_main.state;
+    const PlayerState &playlist = m_player;
     QStringList names, paths;
     for (int i = 0; i < playlist.paths().size(); ++i) {
         names.append(playlist.name(i));
@@ -329,9 +329,8 @@ void FRMFILE::CMDCHANGE_Click()
 
 void FRMFILE::CMDCOUNT_Click()
 {
-    m_main.prompts().messageBox(QString::number(LSTFILE->count())
-                                    + QStringLiteral("個指定されています。"),
-                                Prompts::Style::Ok, QStringLiteral("ファイル指定"));
+    m_prompts.messageBox(QString::number(LSTFILE->count()) + QStringLiteral("個指定されています。"),
+                         Prompts::Style::Ok, QStringLiteral("ファイル指定"));
 }
 
 // --- Leaving ------------------------------------------------------------------
@@ -342,8 +341,8 @@ void FRMFILE::handOverPlaylist()
 {
     // The pair always has the same length; the names' count decides.
     const QStringList names = itemTexts(LSTFILE);
-    m_main.state.setPlaylist(itemTexts(LSTPATH).mid(0, names.size()), names);
-    m_main.state.setCurrentNumber(QStringLiteral("0"));
+    m_player.setPlaylist(itemTexts(LSTPATH).mid(0, names.size()), names);
+    m_player.setCurrentNumber(QStringLiteral("0"));
 }
 
 void FRMFILE::CMDOK_Click()
@@ -352,7 +351,7 @@ void FRMFILE::CMDOK_Click()
     m_main.show();
     m_main.raise();
     m_main.activateWindow();
-    m_main.state.LOADFLAG = 1;
+    m_player.LOADFLAG = 1;
     close();
 }
 

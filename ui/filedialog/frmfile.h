@@ -5,7 +5,8 @@
 class DirListBox;
 class DriveListBox;
 class FileListBox;
-class FRMZORVI;
+class PlayerState;
+class Prompts;
 class QComboBox;
 class QListWidget;
 class QPushButton;
@@ -24,7 +25,7 @@ class FRMFILE : public QWidget
 public:
     // Shows the main window's dialog, creating it if there is none, and
     // appends the main window's playlist to the dialog's.
-    static FRMFILE *open(FRMZORVI &main);
+    static FRMFILE *open(QWidget &main, PlayerState &player, Prompts &prompts);
 
     // Selects the first pattern, which lists the folder with it.
     void Form_Load();
@@ -57,7 +58,7 @@ public:
     void CMDCANCEL_Click();
 
 private:
-    explicit FRMFILE(FRMZORVI &main);
+    FRMFILE(QWidget &main, PlayerState &player, Prompts &prompts);
 
     void buildBrowsers();
     void buildPlaylist();
@@ -72,6 +73,8 @@ private:
     void removeEntry(int index);
     void handOverPlaylist();
 
-    FRMZORVI &m_main;
+    QWidget &m_main;
+    PlayerState &m_player;
+    Prompts &m_prompts;
     bool m_patternJustListed = false;  // a change of pattern listed the folder in this pick
 };

@@ -9,8 +9,8 @@
 #include "ui/classic/fonts.h"
 #include "ui/classic/twips.h"
 #include "ui/main/frmzorvi.h"
-#include "ui/main/prompts.h"
 #include "ui/mmcontrol/mmcontrol.h"
+#include "ui/prompts.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 
 #include "base/numbers.h"
 #include "media/mcicontrol.h"
-#include "ui/main/prompts.h"
+#include "ui/prompts.h"
 
 #include <QAbstractButton>
 #include <QListWidget>

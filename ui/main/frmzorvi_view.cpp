@@ -12,8 +12,8 @@
 #include "ui/main/frminfo.h"
 #include "ui/main/frmjamp.h"
 #include "ui/main/helpwindow.h"
-#include "ui/main/prompts.h"
 #include "ui/mmcontrol/mmcontrol.h"
+#include "ui/prompts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -294,5 +294,5 @@ void FRMZORVI::CMDCAST_Click()
 
 void FRMZORVI::MNUFILEL_Click()
 {
-    FRMFILE::open(*this);
+    FRMFILE::open(*this, state, m_prompts);
 }

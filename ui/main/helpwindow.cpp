@@ -4,7 +4,7 @@
 #include "resources/pictures/pictures.h"
 #include "ui/childwindow.h"
 #include "ui/main/frmzorvi.h"
-#include "ui/main/prompts.h"
+#include "ui/prompts.h"
 
 #include <QCoreApplication>
 #include <QFile>
