@@ -1,8 +1,10 @@
 // The device's reader of standard MIDI files: the length it works out, the
-// sounds the program changes choose, and its refusal of files that are cut
-// short or malformed.
+// sounds the program changes choose, the faults of real-world files it
+// forgives, the plain file it hands the synthesizer, and its refusal of
+// files with nothing whole to play.
 
 #include "media/gst/smfreader.h"
+#include "tests/fixtures/faultymidi.h"
 #include "tests/fixtures/testmedia.h"
 
 #include <QRandomGenerator>
@@ -10,6 +12,7 @@
 
 using mci::gst::ProgramChoice;
 using mci::gst::readSmf;
+using mci::gst::SmfInfo;
 using mci::gst::standardMidiFile;
 using testmedia::littleEndian;
 
@@ -63,6 +66,21 @@ const QByteArray kQuarterNote = bytes({0x00, 0x90, 60, 100, 0x60, 60, 0});
 const QByteArray kEndOfTrack = bytes({0x00, 0xff, 0x2f, 0x00});
 constexpr qint64 kQuarterUs = 500000;  // at the default tempo
 
+// The normalised file is one plain track that reads as the same sequence
+// and normalises to itself.
+void verifyNormalised(const SmfInfo &info)
+{
+    QString why;
+    const auto again = readSmf(info.normalised, &why);
+    QVERIFY2(again, qPrintable(why));
+    QCOMPARE(again->format, 0);
+    QCOMPARE(again->trackCount, 1);
+    QCOMPARE(again->endTick, info.endTick);
+    QCOMPARE(again->lengthUs, info.lengthUs);
+    QCOMPARE(again->programs, info.programs);
+    QCOMPARE(again->normalised, info.normalised);
+}
+
 }  // namespace
 
 class TestSmfReader : public QObject
@@ -74,10 +92,14 @@ private Q_SLOTS:
     void lengthCountsEveryTempo();
     void programChangesNameTheirSounds_data();
     void programChangesNameTheirSounds();
+    void faultsOfRealWorldFilesAreForgiven_data();
+    void faultsOfRealWorldFilesAreForgiven();
+    void normalisedFileIsOnePlainTrack_data();
+    void normalisedFileIsOnePlainTrack();
     void malformedFilesAreRefused_data();
     void malformedFilesAreRefused();
-    void everyTruncationIsRefused_data();
-    void everyTruncationIsRefused();
+    void truncatedFilesPlayWhatIsWhole_data();
+    void truncatedFilesPlayWhatIsWhole();
     void garbageAfterAHeaderNeverCrashes();
     void rmidWrapperIsUnwrapped_data();
     void rmidWrapperIsUnwrapped();
@@ -130,6 +152,7 @@ void TestSmfReader::lengthCountsEveryTempo()
     QVERIFY2(info, qPrintable(why));
     QCOMPARE(info->lengthUs, lengthUs);
     QCOMPARE(info->lengthMs(), qint32((lengthUs + 500) / 1000));
+    verifyNormalised(*info);
 }
 
 void TestSmfReader::programChangesNameTheirSounds_data()
@@ -153,6 +176,10 @@ void TestSmfReader::programChangesNameTheirSounds_data()
     QTest::newRow("bank carried from the first track to the second") << header(1, 2, 96)
             + track(bytes({0x00, 0xb1, 0x00, 0x02}) + kEndOfTrack)
             + track(bytes({0x00, 0xc1, 0x07}) + kEndOfTrack) << Programs {{2, 7}};
+    QTest::newRow("bank chosen later in another track, in time order")
+        << header(1, 2, 96) + track(bytes({0x60, 0xb1, 0x00, 0x02}) + kEndOfTrack)
+            + track(bytes({0x00, 0xc1, 0x07, 0x60, 0x08}) + kEndOfTrack)
+        << Programs {{0, 7}, {2, 8}};
 }
 
 void TestSmfReader::programChangesNameTheirSounds()
@@ -165,6 +192,109 @@ void TestSmfReader::programChangesNameTheirSounds()
     QCOMPARE(info->programs, programs);
 }
 
+void TestSmfReader::faultsOfRealWorldFilesAreForgiven_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qint64>("lengthUs");
+    QTest::addColumn<int>("trackCount");
+    for (const testmedia::FaultyMidi &midi : testmedia::faultyMidis())
+        QTest::newRow(qPrintable(midi.fault)) << midi.bytes << midi.lengthUs << midi.trackCount;
+
+    const QByteArray good = track(kQuarterNote + kEndOfTrack);
+    QTest::newRow("running status after system exclusive") << header(0, 1, 96)
+            + track(bytes({0x00, 0x90, 60, 100, 0x00, 0xf0, 0x01, 0xf7, 0x60, 60, 0}) + kEndOfTrack)
+                                                           << kQuarterUs << 1;
+    QTest::newRow("running status after an escape") << header(0, 1, 96)
+            + track(bytes({0x00, 0x90, 60, 100, 0x00, 0xf7, 0x01, 0xf8, 0x60, 60, 0}) + kEndOfTrack)
+                                                    << kQuarterUs << 1;
+    QTest::newRow("last track cut by the end of the file between two events")
+        << header(0, 1, 96) + "MTrk" + bigEndian(100, 4) + kQuarterNote << kQuarterUs << 1;
+    QTest::newRow("file cut before the end of track event")
+        << testmedia::midiBytes({.format = 0}).chopped(4) << qint64(1000000) << 1;
+    QTest::newRow("more tracks announced, the file ends inside a chunk header")
+        << header(1, 3, 96) + good + "MTr" << kQuarterUs << 1;
+    QTest::newRow("chunk of another kind running past the end")
+        << header(1, 2, 96) + good + "XFIR" + bigEndian(100, 4) + "ab" << kQuarterUs << 1;
+    QTest::newRow("format 0 with two tracks, played together")
+        << header(0, 2, 96) + good + good << kQuarterUs << 2;
+    QTest::newRow("format 2, the second sequence from the default tempo") << header(2, 2, 96)
+            + track(bytes({0x00, 0xff, 0x51, 0x03, 0x03, 0xd0, 0x90}) + kQuarterNote + kEndOfTrack)
+            + good << kQuarterUs / 2 + kQuarterUs << 2;
+    QTest::newRow("format 2, empty sequence")
+        << header(2, 3, 96) + good + track(kEndOfTrack) + good << 2 * kQuarterUs << 3;
+}
+
+void TestSmfReader::faultsOfRealWorldFilesAreForgiven()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, lengthUs);
+    QFETCH(int, trackCount);
+    QString why;
+    const auto info = readSmf(file, &why);
+    QVERIFY2(info, qPrintable(why));
+    QCOMPARE(info->lengthUs, lengthUs);
+    QCOMPARE(info->trackCount, trackCount);
+    verifyNormalised(*info);
+}
+
+void TestSmfReader::normalisedFileIsOnePlainTrack_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("normalised");
+    const QByteArray tempo = bytes({0xff, 0x51, 0x03, 0x03, 0xd0, 0x90});  // 250000
+    const QByteArray defaultTempo = bytes({0xff, 0x51, 0x03, 0x07, 0xa1, 0x20});
+
+    QTest::newRow("running status written out")
+        << header(0, 1, 96) + track(kQuarterNote + kEndOfTrack)
+        << header(0, 1, 96) + track(bytes({0x00, 0x90, 60, 100, 0x60, 0x90, 60, 0}) + kEndOfTrack);
+    QTest::newRow("tracks merged by tick, the earlier track first") << header(1, 2, 96)
+            + track(bytes({0x00}) + tempo + bytes({0x30}) + tempo + bytes({0x30, 0xff, 0x2f, 0}))
+            + track(bytes({0x00, 0xc0, 0x05, 0x60, 0x06}) + kEndOfTrack)
+                                                                    << header(0, 1, 96)
+            + track(bytes({0x00}) + tempo + bytes({0x00, 0xc0, 0x05, 0x30}) + tempo
+                    + bytes({0x30, 0xc0, 0x06}) + kEndOfTrack);
+    QTest::newRow("the end where the longest track ends")
+        << header(1, 2, 96) + track(bytes({0x00, 0x90, 60, 100, 0x83, 0x00, 0xff, 0x2f, 0x00}))
+            + track(bytes({0x60, 0x80, 60, 0}) + kEndOfTrack)
+        << header(0, 1, 96)
+            + track(bytes({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0, 0x82, 0x20, 0xff, 0x2f, 0}));
+    QTest::newRow("text, key signature and escapes left out, their time kept")
+        << header(0, 1, 96)
+            + track(bytes({0x00, 0xff, 0x01, 0x02, 'h',  'i',  0x10, 0xf7, 0x01, 0xf8,
+                           0x10, 0xff, 0x59, 0x02, 0x00, 0x00, 0x10, 0x90, 60,   100})
+                    + kEndOfTrack)
+        << header(0, 1, 96) + track(bytes({0x30, 0x90, 60, 100}) + kEndOfTrack);
+    QTest::newRow("system exclusive kept")
+        << header(0, 1, 96) + track(bytes({0x00, 0xf0, 0x03, 0x7e, 0x7f, 0xf7}) + kEndOfTrack)
+        << header(0, 1, 96) + track(bytes({0x00, 0xf0, 0x03, 0x7e, 0x7f, 0xf7}) + kEndOfTrack);
+    QTest::newRow("padding, chunks of other kinds and a longer header left out")
+        << header(0, 1, 96, 8) + "XFIR" + bigEndian(1, 4) + "a"
+            + track(bytes({0x00, 0xc0, 0x05}) + kEndOfTrack + bytes({0, 0}))
+        << header(0, 1, 96) + track(bytes({0x00, 0xc0, 0x05}) + kEndOfTrack);
+    QTest::newRow("format 2 laid end to end, each sequence from the default tempo")
+        << header(2, 2, 96) + track(bytes({0x00}) + tempo + bytes({0x60, 0xff, 0x2f, 0x00}))
+            + track(kQuarterNote + kEndOfTrack)
+        << header(0, 1, 96)
+            + track(bytes({0x00}) + tempo + bytes({0x60}) + defaultTempo
+                    + bytes({0x00, 0x90, 60, 100, 0x60, 0x90, 60, 0}) + kEndOfTrack);
+    QTest::newRow("a gap longer than one delta time bridged by a marker") << header(0, 1, 96)
+            + track(bytes({0xff, 0xff, 0xff, 0x7f, 0xf7, 0x00, 0x10, 0xc0, 0x05}) + kEndOfTrack)
+                                                                          << header(0, 1, 96)
+            + track(bytes({0xff, 0xff, 0xff, 0x7f, 0xff, 0x06, 0x00, 0x10, 0xc0, 0x05})
+                    + kEndOfTrack);
+}
+
+void TestSmfReader::normalisedFileIsOnePlainTrack()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, normalised);
+    QString why;
+    const auto info = readSmf(file, &why);
+    QVERIFY2(info, qPrintable(why));
+    QCOMPARE(info->normalised.toHex(' '), normalised.toHex(' '));
+    verifyNormalised(*info);
+}
+
 void TestSmfReader::malformedFilesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -172,22 +302,19 @@ void TestSmfReader::malformedFilesAreRefused_data()
     QTest::newRow("not a MIDI file") << testmedia::wavBytes(10);
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("header cut short") << "MThd" + bigEndian(6, 4) + bigEndian(0, 2);
-    QTest::newRow("format 2") << header(2, 1, 96) + good;
+    QTest::newRow("format 3") << header(3, 1, 96) + good;
     QTest::newRow("no tracks announced") << header(1, 0, 96);
-    QTest::newRow("format 0 with two tracks") << header(0, 2, 96) + good + good;
+    QTest::newRow("no track in the file") << header(0, 1, 96);
+    QTest::newRow("only a chunk of another kind")
+        << header(0, 1, 96) + "XFIR" + bigEndian(3, 4) + "abc";
     QTest::newRow("timecode division") << header(0, 1, 0xe728) + good;
     QTest::newRow("zero division") << header(0, 1, 0) + good;
-    QTest::newRow("fewer tracks than announced") << header(1, 3, 96) + good + good;
-    QTest::newRow("track longer than the file")
-        << header(0, 1, 96) + "MTrk" + bigEndian(100, 4) + kEndOfTrack;
+    QTest::newRow("last track cut by the end of the file inside an event")
+        << header(0, 1, 96) + "MTrk" + bigEndian(100, 4) + kQuarterNote.left(5);
     QTest::newRow("data byte with no status")
         << header(0, 1, 96) + track(bytes({0x00, 60, 100}) + kEndOfTrack);
-    QTest::newRow("running status after a meta event") << header(0, 1, 96)
-            + track(bytes({0x00, 0x90, 60, 100, 0x00, 0xff, 0x01, 0x00, 0x10, 60, 0})
-                    + kEndOfTrack);
-    QTest::newRow("running status after system exclusive") << header(0, 1, 96)
-            + track(bytes({0x00, 0x90, 60, 100, 0x00, 0xf0, 0x01, 0xf7, 0x10, 60, 0})
-                    + kEndOfTrack);
+    QTest::newRow("running status carried into the next track")
+        << header(1, 2, 96) + good + track(bytes({0x00, 60, 100}) + kEndOfTrack);
     QTest::newRow("five-byte delta time") << header(0, 1, 96)
             + track(bytes({0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 100}) + kEndOfTrack);
     QTest::newRow("meta event past its track")
@@ -202,6 +329,13 @@ void TestSmfReader::malformedFilesAreRefused_data()
             + track(bytes({0x00, 0xff, 0x51, 0x03, 0x00, 0x00, 0x00}) + kEndOfTrack);
     QTest::newRow("channel message cut short") << header(0, 1, 96) + track(bytes({0x00, 0x90, 60}));
     QTest::newRow("event missing after its delta") << header(0, 1, 96) + track(bytes({0x00}));
+    QTest::newRow("more ticks than the synthesizer counts") << header(0, 1, 96)
+            + track(bytes({0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f,
+                           0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f,
+                           0xff, 0xff, 0xff, 0x7f, 0xff, 0xff, 0xff, 0x7f, 0x01, 0xc0, 0x00}));
+    QTest::newRow("format 2 sequences longer together than the synthesizer counts")
+        << header(2, 9, 96)
+            + QByteArray(track(bytes({0xff, 0xff, 0xff, 0x7f, 0xff, 0x2f, 0x00})).repeated(9));
 }
 
 void TestSmfReader::malformedFilesAreRefused()
@@ -212,27 +346,34 @@ void TestSmfReader::malformedFilesAreRefused()
     QVERIFY(!why.isEmpty());
 }
 
-void TestSmfReader::everyTruncationIsRefused_data()
+void TestSmfReader::truncatedFilesPlayWhatIsWhole_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::newRow("format 0") << testmedia::midiBytes({.format = 0, .tempoChangeAtNote = 1});
     QTest::newRow("format 1") << testmedia::midiBytes({.format = 1, .tempoChangeAtNote = 1});
 }
 
-// A file cut anywhere, even between two chunks, is missing something the
-// header announced.
-void TestSmfReader::everyTruncationIsRefused()
+// A file cut anywhere plays the events that are whole, never more than the
+// whole file, or is refused when an event is cut in two or no track is
+// left.
+void TestSmfReader::truncatedFilesPlayWhatIsWhole()
 {
     QFETCH(QByteArray, file);
-    QVERIFY(readSmf(file));
-    for (qsizetype size = 0; size < file.size(); ++size)
-        QVERIFY2(!readSmf(file.left(size)),
-                 qPrintable(QStringLiteral("accepted the first %1 bytes").arg(size)));
+    const auto whole = readSmf(file);
+    QVERIFY(whole);
+    for (qsizetype size = 0; size < file.size(); ++size) {
+        const auto info = readSmf(file.left(size));
+        if (!info)
+            continue;
+        QVERIFY2(info->lengthUs <= whole->lengthUs,
+                 qPrintable(QStringLiteral("the first %1 bytes play longer").arg(size)));
+        verifyNormalised(*info);
+    }
 }
 
 // Random tracks behind a valid header: whatever the reader decides, it
-// stays inside the buffer (run under the address sanitizer to see it) and
-// any length it gives is a real one.
+// stays inside the buffer (run under the address sanitizer to see it), any
+// length it gives is a real one and its normalised file reads the same.
 void TestSmfReader::garbageAfterAHeaderNeverCrashes()
 {
     QRandomGenerator generator(20240601);
@@ -245,8 +386,12 @@ void TestSmfReader::garbageAfterAHeaderNeverCrashes()
         for (int i = 0; i < tracks; ++i)
             file += track(body.mid(i * 7));
         const auto info = readSmf(file);
-        if (info)
-            QVERIFY(info->lengthUs >= 0);
+        if (!info)
+            continue;
+        QVERIFY(info->lengthUs >= 0);
+        verifyNormalised(*info);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 
