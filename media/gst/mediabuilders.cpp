@@ -64,7 +64,7 @@ int prepareMidi(const Opening &opening, Stream &stream)
         return ErrNoSoundfont;
     }
     stream.lengthMs = info->lengthMs();
-    stream.midi = std::make_unique<MidiSource>(*smf, info->lengthUs, std::move(borrowed.lease));
+    stream.midi = std::make_unique<MidiSource>(*info, std::move(borrowed.lease));
     stream.pipeline = midiPipeline(stream.midi->makeElement(), audioOutput(opening, stream));
     return NoError;
 }

@@ -20,9 +20,9 @@ void MidiSource::PlayerDelete::operator()(fluid_player_t *player) const
     delete_fluid_player(player);
 }
 
-MidiSource::MidiSource(QByteArray smf, qint64 lengthUs, SynthLease lease)
-    : m_smf(std::move(smf)), m_totalFrames(gst_util_uint64_scale_round(
-                                 guint64(lengthUs), guint64(lease.sampleRate()), 1000000)),
+MidiSource::MidiSource(const SmfInfo &smf, SynthLease lease)
+    : m_smf(smf.normalised), m_totalFrames(gst_util_uint64_scale_round(
+                                 guint64(smf.lengthUs), guint64(lease.sampleRate()), 1000000)),
       m_lease(std::move(lease))
 {
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/gst/handles.h"
+#include "media/gst/smfreader.h"
 #include "media/gst/soundfontbank.h"
 
 #include <QByteArray>
@@ -16,15 +17,17 @@ namespace mci::gst {
 
 // The sound of a standard MIDI file: FluidSynth's file player on a borrowed
 // synthesizer, rendered on demand into an appsrc as 10 ms buffers of 16-bit
-// stereo. The stream ends exactly at the sequence's length as read from the
-// file, so the length the device reports and the sound agree.
+// stereo. The player is given the file as our reader normalised it, never
+// the file itself, so it plays exactly what the reader accepted; the stream
+// ends exactly at the length the reader worked out, so the length the
+// device reports and the sound agree.
 //
 // The appsrc calls back on its streaming thread with this object as user
 // data, so a MidiSource must outlive the pipeline that holds its element.
 class MidiSource
 {
 public:
-    MidiSource(QByteArray smf, qint64 lengthUs, SynthLease lease);
+    MidiSource(const SmfInfo &smf, SynthLease lease);
     ~MidiSource();
     MidiSource(const MidiSource &) = delete;
     MidiSource &operator=(const MidiSource &) = delete;
@@ -44,7 +47,7 @@ private:
     void pushNextBuffer(GstAppSrc *src);
 
     std::mutex m_mutex;  // the streaming thread renders, a flushing seek rewinds
-    const QByteArray m_smf;
+    const QByteArray m_smf;  // the normalised file
     const qint64 m_totalFrames;
     qint64 m_renderedFrames = 0;
     SynthLease m_lease;

@@ -5,6 +5,7 @@
 #include "media/gst/midisource.h"
 #include "media/gst/smfreader.h"
 #include "media/gst/soundfontbank.h"
+#include "tests/fixtures/faultymidi.h"
 #include "tests/fixtures/testmedia.h"
 
 #include <QTest>
@@ -97,6 +98,8 @@ private Q_SLOTS:
     void initTestCase();
     void rendersTheWholeSequence_data();
     void rendersTheWholeSequence();
+    void faultyFilesAreHeard_data();
+    void faultyFilesAreHeard();
     void rewindStartsTheSequenceAgain();
     void programChangeMidwayPlaysTheNewSound();
     void soundfontIsLoadedOnceAndLent();
@@ -125,10 +128,40 @@ void TestMidiSource::rendersTheWholeSequence()
     qint64 lengthUs = 0;
     const QByteArray smf = testmedia::midiBytes(
         {.format = format, .tempoChangeAtNote = tempoChangeAtNote}, &lengthUs);
-    QCOMPARE(readSmf(smf)->lengthUs, lengthUs);
+    const auto info = readSmf(smf);
+    QCOMPARE(info->lengthUs, lengthUs);
     soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
     QVERIFY(borrowed.lease);
-    MidiSource source(smf, lengthUs, std::move(borrowed.lease));
+    MidiSource source(*info, std::move(borrowed.lease));
+    Harness harness(source);
+
+    const Rendered rendered = harness.pull();
+    QVERIFY(rendered.ended);
+    QCOMPARE(rendered.frames, framesFor(lengthUs));
+    QVERIFY2(rendered.rms > 0.001, qPrintable(QString::number(rendered.rms)));
+}
+
+void TestMidiSource::faultyFilesAreHeard_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qint64>("lengthUs");
+    for (const testmedia::FaultyMidi &midi : testmedia::faultyMidis())
+        QTest::newRow(qPrintable(midi.fault)) << midi.bytes << midi.lengthUs;
+}
+
+// What the reader accepts the synthesizer plays: as long as the reader
+// says, and sound, not silence.
+void TestMidiSource::faultyFilesAreHeard()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, lengthUs);
+    QString why;
+    const auto smf = readSmf(file, &why);
+    QVERIFY2(smf, qPrintable(why));
+    QCOMPARE(smf->lengthUs, lengthUs);
+    soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
+    QVERIFY(borrowed.lease);
+    MidiSource source(*smf, std::move(borrowed.lease));
     Harness harness(source);
 
     const Rendered rendered = harness.pull();
@@ -143,7 +176,7 @@ void TestMidiSource::rewindStartsTheSequenceAgain()
     const QByteArray smf = testmedia::midiBytes({}, &lengthUs);
     soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
     QVERIFY(borrowed.lease);
-    MidiSource source(smf, lengthUs, std::move(borrowed.lease));
+    MidiSource source(*readSmf(smf), std::move(borrowed.lease));
     Harness harness(source);
 
     QVERIFY(harness.pull(framesFor(lengthUs) / 2).frames > 0);
@@ -170,8 +203,9 @@ void TestMidiSource::programChangeMidwayPlaysTheNewSound()
         const QByteArray smf = testmedia::midiBytes(song, &lengthUs);
         soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
         QVERIFY(borrowed.lease);
-        borrowed.lease.keepLoaded(readSmf(smf)->programs);
-        MidiSource source(smf, lengthUs, std::move(borrowed.lease));
+        const auto info = readSmf(smf);
+        borrowed.lease.keepLoaded(info->programs);
+        MidiSource source(*info, std::move(borrowed.lease));
         Harness harness(source);
         const qint64 half = framesFor(lengthUs) / 2;
         QCOMPARE(harness.pull(half).frames, half);
