@@ -9,6 +9,7 @@
 #include "tests/fixtures/testmedia.h"
 
 #include <QTest>
+#include <QtEndian>
 
 #include <gst/app/gstappsink.h>
 
@@ -88,6 +89,19 @@ qint64 framesFor(qint64 lengthUs)
     return (lengthUs * 44100 + 500000) / 1000000;
 }
 
+constexpr int kLengthAt = 18;  // of the first track, after "MThd", its six bytes and "MTrk"
+
+// The format 0 tune of the test media with `event` (its delta time first)
+// before the first event of its track.
+QByteArray tuneStartingWith(const QByteArray &event)
+{
+    QByteArray smf = testmedia::midiBytes({.format = 0});
+    smf.insert(kLengthAt + 4, event);
+    const quint32 length = qFromBigEndian<quint32>(smf.constData() + kLengthAt);
+    qToBigEndian(quint32(length + event.size()), smf.data() + kLengthAt);
+    return smf;
+}
+
 }  // namespace
 
 class TestMidiSource : public QObject
@@ -147,6 +161,22 @@ void TestMidiSource::faultyFilesAreHeard_data()
     QTest::addColumn<qint64>("lengthUs");
     for (const testmedia::FaultyMidi &midi : testmedia::faultyMidis())
         QTest::newRow(qPrintable(midi.fault)) << midi.bytes << midi.lengthUs;
+
+    // Files the reader always read but the synthesizer's own player
+    // refuses, and before played as silence.
+    qint64 lengthUs = 0;
+    const QByteArray tune = testmedia::midiBytes({.format = 0}, &lengthUs);
+    QTest::newRow("escaped message")
+        << tuneStartingWith(QByteArray("\0\xf7\x01\xf8", 4)) << lengthUs;
+    QTest::newRow("key signature of one byte")
+        << tuneStartingWith(QByteArray("\0\xff\x59\x01\0", 5)) << lengthUs;
+    QTest::newRow("header longer than six bytes")
+        << QByteArray(tune).replace(7, 1, "\x08").insert(14, QByteArray(2, '\0')) << lengthUs;
+    qint64 manyUs = 0;
+    QByteArray manyTracks = testmedia::midiBytes({.format = 1}, &manyUs);
+    manyTracks.replace(10, 2, QByteArray("\0\xc8", 2));  // 200 tracks, all but two empty
+    manyTracks += QByteArray("MTrk\0\0\0\x04\0\xff\x2f\0", 12).repeated(198);
+    QTest::newRow("more tracks than the synthesizer's player takes") << manyTracks << manyUs;
 }
 
 // What the reader accepts the synthesizer plays: as long as the reader
