@@ -3,6 +3,7 @@
 //   zorvi-fuzz-seeds FOLDER   makes FOLDER/midifile, FOLDER/wavheader and
 //                             FOLDER/cuesheet
 
+#include "tests/fixtures/faultymidi.h"
 #include "tests/fixtures/testmedia.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ void writeMidiSeeds(const QString &folder)
                               testmedia::rmidBytes(smf));
         ++index;
     }
+    testmedia::writeFaultyMidiFiles(folder);
 }
 
 void writeWaveSeeds(const QString &folder)
