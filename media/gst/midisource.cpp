@@ -80,6 +80,15 @@ bool MidiSource::rewind()
         && fluid_player_play(m_player.get()) == FLUID_OK;
 }
 
+// FluidSynth's player reads the file when the first buffer is rendered; a
+// file it refuses leaves it done at once, however long the tune. With
+// m_mutex held, just after the buffer of `frames` was rendered.
+bool MidiSource::refusedAtStart(qint64 frames) const
+{
+    return m_renderedFrames == 0 && frames < m_totalFrames
+        && fluid_player_get_status(m_player.get()) == FLUID_PLAYER_DONE;
+}
+
 void MidiSource::pushNextBuffer(GstAppSrc *src)
 {
     std::unique_lock lock(m_mutex);
@@ -106,6 +115,14 @@ void MidiSource::pushNextBuffer(GstAppSrc *src)
     fluid_synth_write_s16(m_lease.synth(), int(frames), map.data, 0, kChannels, map.data, 1,
                           kChannels);
     gst_buffer_unmap(buffer, &map);
+    if (refusedAtStart(frames)) {
+        lock.unlock();
+        gst_buffer_unref(buffer);
+        // The stream fails rather than play silence for the reader's length.
+        GST_ELEMENT_ERROR(src, STREAM, DECODE, ("The synthesizer refused the MIDI file."),
+                          (nullptr));
+        return;
+    }
     GST_BUFFER_PTS(buffer)
         = gst_util_uint64_scale(guint64(m_renderedFrames), GST_SECOND, guint64(rate));
     m_renderedFrames += frames;

@@ -45,6 +45,7 @@ private:
     static gboolean onSeekData(GstAppSrc *src, guint64 offset, gpointer self);
     bool rewind();
     void pushNextBuffer(GstAppSrc *src);
+    bool refusedAtStart(qint64 frames) const;
 
     std::mutex m_mutex;  // the streaming thread renders, a flushing seek rewinds
     const QByteArray m_smf;  // the normalised file

@@ -74,6 +74,14 @@ public:
         return result;
     }
 
+    // Whether the stream posts an error within the patience.
+    bool fails()
+    {
+        BusPtr bus(gst_element_get_bus(m_pipeline.get()));
+        MessagePtr error(gst_bus_timed_pop_filtered(bus.get(), 5 * GST_SECOND, GST_MESSAGE_ERROR));
+        return error != nullptr;
+    }
+
     bool rewind()
     {
         return gst_element_seek_simple(m_pipeline.get(), GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0);
@@ -114,6 +122,7 @@ private Q_SLOTS:
     void rendersTheWholeSequence();
     void faultyFilesAreHeard_data();
     void faultyFilesAreHeard();
+    void synthesizerRefusalFailsTheStream();
     void rewindStartsTheSequenceAgain();
     void programChangeMidwayPlaysTheNewSound();
     void soundfontIsLoadedOnceAndLent();
@@ -198,6 +207,27 @@ void TestMidiSource::faultyFilesAreHeard()
     QVERIFY(rendered.ended);
     QCOMPARE(rendered.frames, framesFor(lengthUs));
     QVERIFY2(rendered.rms > 0.001, qPrintable(QString::number(rendered.rms)));
+}
+
+// Should the synthesizer's player refuse what it is given (here the file
+// as it was, with a chunk that player does not know), the stream fails
+// instead of playing silence for the reader's length.
+void TestMidiSource::synthesizerRefusalFailsTheStream()
+{
+    const auto faulty = testmedia::faultyMidis();
+    const auto unknownChunk = std::find_if(faulty.begin(), faulty.end(), [](const auto &midi) {
+        return midi.fault == u"unknown chunk before the tracks";
+    });
+    QVERIFY(unknownChunk != faulty.end());
+    std::optional<SmfInfo> smf = readSmf(unknownChunk->bytes);
+    QVERIFY(smf);
+    smf->normalised = unknownChunk->bytes;
+    soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
+    QVERIFY(borrowed.lease);
+    MidiSource source(*smf, std::move(borrowed.lease));
+    Harness harness(source);
+
+    QVERIFY(harness.fails());
 }
 
 void TestMidiSource::rewindStartsTheSequenceAgain()
