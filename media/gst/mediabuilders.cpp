@@ -213,8 +213,11 @@ QSize clipSize(GstElement *pipeline)
     return QSize(width, GST_VIDEO_INFO_HEIGHT(&info));
 }
 
-// The length of a file medium is what the demuxer reports once prerolled;
-// a file that prerolls without any length (a header with no samples) has
+// The length of a file medium is what the demuxer reports once prerolled,
+// except where a WAV file's header counts its samples: wavparse takes twice
+// the true byte rate from a mono ADPCM header, and cannot tell the length
+// of some compressed files (MP3 among them) before it has played them. A
+// file that prerolls without any length (a header with no samples) has
 // nothing to play.
 int measure(const Opening &opening, Stream &stream)
 {
@@ -222,21 +225,21 @@ int measure(const Opening &opening, Stream &stream)
         stream.clipSize = clipSize(stream.pipeline.get());
     if (opening.kind != MediumKind::WaveAudio && opening.kind != MediumKind::AviVideo)
         return NoError;
+    const std::optional<WaveHeader> &header = stream.waveHeader;
     gint64 duration = 0;
-    if (gst_element_query_duration(stream.pipeline.get(), GST_FORMAT_TIME, &duration)
-        && duration > 0) {
+    if (const auto countedMs = header ? header->countedLengthMs() : std::nullopt; countedMs > 0) {
+        stream.lengthMs = qint32(std::min<qint64>(*countedMs, INT32_MAX));
+    } else if (gst_element_query_duration(stream.pipeline.get(), GST_FORMAT_TIME, &duration)
+               && duration > 0) {
         stream.lengthMs = nsToMs(duration);
-        return NoError;
-    }
-    // wavparse cannot tell the length of some compressed files (MP3 among
-    // them) before it has played them; their header can.
-    if (const auto headerMs = stream.waveHeader ? stream.waveHeader->lengthMs() : std::nullopt;
-        headerMs > 0) {
+    } else if (const auto headerMs = header ? header->lengthMs() : std::nullopt; headerMs > 0) {
         stream.lengthMs = qint32(std::min<qint64>(*headerMs, INT32_MAX));
-        return NoError;
+    } else {
+        qCWarning(zorviLog, "cannot open %s: it holds nothing to play",
+                  qUtf8Printable(stream.name));
+        return ErrCannotOpen;
     }
-    qCWarning(zorviLog, "cannot open %s: it holds nothing to play", qUtf8Printable(stream.name));
-    return ErrCannotOpen;
+    return NoError;
 }
 
 }  // namespace
