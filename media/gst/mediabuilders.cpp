@@ -84,17 +84,25 @@ int prepareFile(const Opening &opening, Stream &stream)
         return ErrFileNotFound;
     if (probe.size() == 0)
         return opening.kind == MediumKind::Sequencer ? ErrBadMidi : ErrCannotOpen;
+    const QByteArray head
+        = opening.kind == MediumKind::WaveAudio ? probe.read(kWaveHeaderBytes) : QByteArray();
     if (opening.kind == MediumKind::WaveAudio)
-        stream.waveHeader = readWaveHeader(probe.read(kWaveHeaderBytes), probe.size());
+        stream.waveHeader = readWaveHeader(head, probe.size());
     probe.close();
 
     const QByteArray location = pathcodec::encode(stream.name);
     switch (opening.kind) {
     case MediumKind::Sequencer: return prepareMidi(opening, stream);
-    case MediumKind::WaveAudio:
-        stream.pipeline = wavePipeline(location, audioOutput(opening, stream),
-                                       stream.waveHeader && stream.waveHeader->endsInPadByte);
+    case MediumKind::WaveAudio: {
+        const bool wave64 = isWave64(head);
+        if (wave64 && !haveElements({"sfdec"}))
+            return ErrMissingElement;
+        const std::optional<WaveHeader> &header = stream.waveHeader;
+        stream.pipeline
+            = wavePipeline(location, audioOutput(opening, stream),
+                           {.wave64 = wave64, .ignoreLength = header && header->endsInPadByte});
         break;
+    }
     case MediumKind::AviVideo:
         stream.pipeline = aviPipeline(location, audioOutput(opening, stream), stream.frames.get(),
                                       opening.probes.firstVideoFrame);

@@ -402,17 +402,20 @@ bool haveElements(const std::vector<const char *> &factories)
 }
 
 // PCM goes straight from wavparse to the output; any other codec is
-// decoded first (see StreamLinker).
-PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output, bool ignoreLength)
+// decoded first (see StreamLinker). sfdec decodes what a Wave64 file holds
+// itself.
+PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output, WaveReading reading)
 {
-    ElementPtr parse = makeElement("wavparse");
+    ElementPtr parse = makeElement(reading.wave64 ? "sfdec" : "wavparse");
     if (!parse)
         return nullptr;
-    if (ignoreLength)
-        g_object_set(parse.get(), "ignore-length", TRUE, nullptr);
-    PadPtr src(gst_element_get_static_pad(parse.get(), "src"));
-    gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, openSegmentEnd, nullptr,
-                      nullptr);
+    if (!reading.wave64) {
+        if (reading.ignoreLength)
+            g_object_set(parse.get(), "ignore-length", TRUE, nullptr);
+        PadPtr src(gst_element_get_static_pad(parse.get(), "src"));
+        gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, openSegmentEnd, nullptr,
+                          nullptr);
+    }
     std::vector<ElementPtr> reader;
     reader.push_back(std::move(parse));
     PipelinePtr pipeline = fileToLinker(location, std::move(reader), nullptr, output);
