@@ -76,14 +76,24 @@ int prepareMidi(const Opening &opening, Stream &stream)
 int prepareFile(const Opening &opening, Stream &stream)
 {
     const QString &fileName = opening.fileName;
-    if (!localfiles::isFile(fileName) || !localfiles::isReadable(fileName))
+    if (!localfiles::isFile(fileName) || !localfiles::isReadable(fileName)) {
+        qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(fileName),
+                  localfiles::isFolder(fileName)     ? "it is a folder"
+                      : localfiles::isFile(fileName) ? "it may not be read"
+                                                     : "there is no such file");
         return ErrFileNotFound;
+    }
     stream.name = localfiles::absolutePath(fileName);
     QFile probe;
-    if (!localfiles::openForReading(probe, stream.name))
+    if (!localfiles::openForReading(probe, stream.name)) {
+        qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(stream.name),
+                  qUtf8Printable(probe.errorString()));
         return ErrFileNotFound;
-    if (probe.size() == 0)
+    }
+    if (probe.size() == 0) {
+        qCWarning(zorviLog, "cannot open %s: the file is empty", qUtf8Printable(stream.name));
         return opening.kind == MediumKind::Sequencer ? ErrBadMidi : ErrCannotOpen;
+    }
     const QByteArray head
         = opening.kind == MediumKind::WaveAudio ? probe.read(kWaveHeaderBytes) : QByteArray();
     if (opening.kind == MediumKind::WaveAudio)
@@ -95,7 +105,7 @@ int prepareFile(const Opening &opening, Stream &stream)
     case MediumKind::Sequencer: return prepareMidi(opening, stream);
     case MediumKind::WaveAudio: {
         const bool wave64 = isWave64(head);
-        if (wave64 && !haveElements({"sfdec"}))
+        if (wave64 && !haveElements({"sfdec"}, stream.name))
             return ErrMissingElement;
         const std::optional<WaveHeader> &header = stream.waveHeader;
         stream.pipeline
@@ -278,8 +288,11 @@ void openStream(const Opening &opening, Stream &stream)
 {
     int error = opening.kind == MediumKind::CdAudio ? prepareCd(opening, stream)
                                                     : prepareFile(opening, stream);
-    if (error == NoError && !stream.pipeline)
+    if (error == NoError && !stream.pipeline) {
+        qCWarning(zorviLog, "cannot open %s: its pipeline could not be built",
+                  qUtf8Printable(stream.name));
         error = ErrMissingElement;
+    }
     if (error == NoError)
         error = preroll(opening, stream);
     if (error == NoError)

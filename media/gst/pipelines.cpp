@@ -389,12 +389,13 @@ PipelinePtr fileToLinker(const QByteArray &location, std::vector<ElementPtr> rea
 
 }  // namespace
 
-bool haveElements(const std::vector<const char *> &factories)
+bool haveElements(const std::vector<const char *> &factories, const QString &name)
 {
-    for (const char *name : factories) {
-        FactoryPtr factory(gst_element_factory_find(name));
+    for (const char *element : factories) {
+        FactoryPtr factory(gst_element_factory_find(element));
         if (!factory) {
-            qCWarning(zorviLog, "the GStreamer element \"%s\" is not installed", name);
+            qCWarning(zorviLog, "cannot open %s: the GStreamer element \"%s\" is not installed",
+                      qUtf8Printable(name), element);
             return false;
         }
     }

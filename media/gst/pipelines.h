@@ -26,8 +26,9 @@ struct AudioOutput
 };
 
 // Checks that every named element is installed; reports the first missing
-// one on stderr and returns false.
-bool haveElements(const std::vector<const char *> &factories);
+// one on stderr, as the reason `name` (a file, a drive) cannot be opened,
+// and returns false.
+bool haveElements(const std::vector<const char *> &factories, const QString &name);
 
 // How a WAV file is read.
 struct WaveReading
