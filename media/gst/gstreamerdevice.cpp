@@ -181,9 +181,9 @@ int GstDevice::open(const QString &deviceType, const QString &fileName)
     const std::optional<MediumKind> kind = kindOf(deviceType);
     if (!kind)
         return ErrUnknownDeviceType;
-    if (!startGstreamer() || !haveElements(elementsFor(*kind, m_options.fakeSinks)))
-        return ErrMissingElement;
     const QString name = *kind == MediumKind::CdAudio ? m_options.cdDevice : fileName;
+    if (!startGstreamer() || !haveElements(elementsFor(*kind, m_options.fakeSinks), name))
+        return ErrMissingElement;
     if (const int stuck = Strand::stuckFor(kStuckAfter); stuck >= kMostLeftBehind) {
         qCWarning(zorviLog, "not opening %s: %d earlier files still do not answer",
                   qUtf8Printable(name), stuck);

@@ -76,25 +76,43 @@ int prepareMidi(const Opening &opening, Stream &stream)
 int prepareFile(const Opening &opening, Stream &stream)
 {
     const QString &fileName = opening.fileName;
-    if (!localfiles::isFile(fileName) || !localfiles::isReadable(fileName))
+    if (!localfiles::isFile(fileName) || !localfiles::isReadable(fileName)) {
+        qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(fileName),
+                  localfiles::isFolder(fileName)     ? "it is a folder"
+                      : localfiles::isFile(fileName) ? "it may not be read"
+                                                     : "there is no such file");
         return ErrFileNotFound;
+    }
     stream.name = localfiles::absolutePath(fileName);
     QFile probe;
-    if (!localfiles::openForReading(probe, stream.name))
+    if (!localfiles::openForReading(probe, stream.name)) {
+        qCWarning(zorviLog, "cannot open %s: %s", qUtf8Printable(stream.name),
+                  qUtf8Printable(probe.errorString()));
         return ErrFileNotFound;
-    if (probe.size() == 0)
+    }
+    if (probe.size() == 0) {
+        qCWarning(zorviLog, "cannot open %s: the file is empty", qUtf8Printable(stream.name));
         return opening.kind == MediumKind::Sequencer ? ErrBadMidi : ErrCannotOpen;
+    }
+    const QByteArray head
+        = opening.kind == MediumKind::WaveAudio ? probe.read(kWaveHeaderBytes) : QByteArray();
     if (opening.kind == MediumKind::WaveAudio)
-        stream.waveHeader = readWaveHeader(probe.read(kWaveHeaderBytes), probe.size());
+        stream.waveHeader = readWaveHeader(head, probe.size());
     probe.close();
 
     const QByteArray location = pathcodec::encode(stream.name);
     switch (opening.kind) {
     case MediumKind::Sequencer: return prepareMidi(opening, stream);
-    case MediumKind::WaveAudio:
-        stream.pipeline = wavePipeline(location, audioOutput(opening, stream),
-                                       stream.waveHeader && stream.waveHeader->endsInPadByte);
+    case MediumKind::WaveAudio: {
+        const bool wave64 = isWave64(head);
+        if (wave64 && !haveElements({"sfdec"}, stream.name))
+            return ErrMissingElement;
+        const std::optional<WaveHeader> &header = stream.waveHeader;
+        stream.pipeline
+            = wavePipeline(location, audioOutput(opening, stream),
+                           {.wave64 = wave64, .ignoreLength = header && header->endsInPadByte});
         break;
+    }
     case MediumKind::AviVideo:
         stream.pipeline = aviPipeline(location, audioOutput(opening, stream), stream.frames.get(),
                                       opening.probes.firstVideoFrame);
@@ -213,8 +231,11 @@ QSize clipSize(GstElement *pipeline)
     return QSize(width, GST_VIDEO_INFO_HEIGHT(&info));
 }
 
-// The length of a file medium is what the demuxer reports once prerolled;
-// a file that prerolls without any length (a header with no samples) has
+// The length of a file medium is what the demuxer reports once prerolled,
+// except where a WAV file's header counts its samples: wavparse takes twice
+// the true byte rate from a mono ADPCM header, and cannot tell the length
+// of some compressed files (MP3 among them) before it has played them. A
+// file that prerolls without any length (a header with no samples) has
 // nothing to play.
 int measure(const Opening &opening, Stream &stream)
 {
@@ -222,21 +243,21 @@ int measure(const Opening &opening, Stream &stream)
         stream.clipSize = clipSize(stream.pipeline.get());
     if (opening.kind != MediumKind::WaveAudio && opening.kind != MediumKind::AviVideo)
         return NoError;
+    const std::optional<WaveHeader> &header = stream.waveHeader;
     gint64 duration = 0;
-    if (gst_element_query_duration(stream.pipeline.get(), GST_FORMAT_TIME, &duration)
-        && duration > 0) {
+    if (const auto countedMs = header ? header->countedLengthMs() : std::nullopt; countedMs > 0) {
+        stream.lengthMs = qint32(std::min<qint64>(*countedMs, INT32_MAX));
+    } else if (gst_element_query_duration(stream.pipeline.get(), GST_FORMAT_TIME, &duration)
+               && duration > 0) {
         stream.lengthMs = nsToMs(duration);
-        return NoError;
-    }
-    // wavparse cannot tell the length of some compressed files (MP3 among
-    // them) before it has played them; their header can.
-    if (const auto headerMs = stream.waveHeader ? stream.waveHeader->lengthMs() : std::nullopt;
-        headerMs > 0) {
+    } else if (const auto headerMs = header ? header->lengthMs() : std::nullopt; headerMs > 0) {
         stream.lengthMs = qint32(std::min<qint64>(*headerMs, INT32_MAX));
-        return NoError;
+    } else {
+        qCWarning(zorviLog, "cannot open %s: it holds nothing to play",
+                  qUtf8Printable(stream.name));
+        return ErrCannotOpen;
     }
-    qCWarning(zorviLog, "cannot open %s: it holds nothing to play", qUtf8Printable(stream.name));
-    return ErrCannotOpen;
+    return NoError;
 }
 
 }  // namespace
@@ -267,8 +288,11 @@ void openStream(const Opening &opening, Stream &stream)
 {
     int error = opening.kind == MediumKind::CdAudio ? prepareCd(opening, stream)
                                                     : prepareFile(opening, stream);
-    if (error == NoError && !stream.pipeline)
+    if (error == NoError && !stream.pipeline) {
+        qCWarning(zorviLog, "cannot open %s: its pipeline could not be built",
+                  qUtf8Printable(stream.name));
         error = ErrMissingElement;
+    }
     if (error == NoError)
         error = preroll(opening, stream);
     if (error == NoError)

@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+#include <gst/audio/audio.h>
+
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -61,11 +63,14 @@ void watchFirstBuffer(GstElement *sink, const std::function<void()> &hook)
 // Elements added to a bin and linked, in stream order. The bin owns them.
 using Branch = std::vector<GstElement *>;
 
+// The first element of a pipeline's audio output, where its sound comes in.
+constexpr const char *kSoundInName = "soundin";
+
 // audioconvert ! audioresample ! appsink inside `bin`, the appsink joined
 // to the shared sound output through the medium's feed; empty on failure.
 Branch addAudioOutput(GstBin *bin, const AudioOutput &output)
 {
-    ElementPtr convert = makeElement("audioconvert");
+    ElementPtr convert = makeElement("audioconvert", kSoundInName);
     ElementPtr resample = makeElement("audioresample");
     ElementPtr sink = makeElement("appsink", kAudioSinkName);
     if (!convert || !resample || !sink || !output.feed)
@@ -261,6 +266,98 @@ private:
     bool m_haveVideo = false;
 };
 
+// wavparse ends its segment where the byte rate it works out from the
+// header puts the end of the data: halfway for a mono ADPCM file, whose
+// byte rate it takes to be twice the true one. The segment is left open
+// instead; the stream still ends at the end of the data chunk.
+GstPadProbeReturn openSegmentEnd(GstPad *, GstPadProbeInfo *info, gpointer)
+{
+    GstEvent *event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT)
+        return GST_PAD_PROBE_OK;
+    const GstSegment *segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    if (segment->format != GST_FORMAT_TIME || !GST_CLOCK_TIME_IS_VALID(segment->stop))
+        return GST_PAD_PROBE_OK;
+    GstSegment open;
+    gst_segment_copy_into(segment, &open);
+    open.stop = GST_CLOCK_TIME_NONE;
+    GstEvent *opened = gst_event_new_segment(&open);
+    gst_event_set_seqnum(opened, gst_event_get_seqnum(event));
+    gst_event_unref(event);
+    GST_PAD_PROBE_INFO_DATA(info) = opened;
+    return GST_PAD_PROBE_OK;
+}
+
+// Stamps a WAV file's decoded sound with times counted from its samples,
+// from the first buffer after each segment on. A WAV file's samples follow
+// each other without a gap, but wavparse times them by its own byte rate
+// (see openSegmentEnd()), and the decoders follow: the output would place
+// each buffer over half of the one before. On the streaming thread only.
+class SampleClock
+{
+public:
+    static void attach(GstPad *pad)
+    {
+        gst_pad_add_probe(
+            pad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+            &SampleClock::onData, new SampleClock,
+            [](gpointer self) { delete static_cast<SampleClock *>(self); });
+    }
+
+private:
+    static GstPadProbeReturn onData(GstPad *, GstPadProbeInfo *info, gpointer self)
+    {
+        auto *clock = static_cast<SampleClock *>(self);
+        if (info->type & GST_PAD_PROBE_TYPE_BUFFER)
+            GST_PAD_PROBE_INFO_DATA(info) = clock->stamp(GST_PAD_PROBE_INFO_BUFFER(info));
+        else
+            clock->note(GST_PAD_PROBE_INFO_EVENT(info));
+        return GST_PAD_PROBE_OK;
+    }
+
+    void note(GstEvent *event)
+    {
+        if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            GstCaps *caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            GstAudioInfo audio;
+            const bool known = gst_audio_info_from_caps(&audio, caps);
+            m_rate = known ? GST_AUDIO_INFO_RATE(&audio) : 0;
+            m_frameBytes = known ? GST_AUDIO_INFO_BPF(&audio) : 0;
+        } else if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+            const GstSegment *segment = nullptr;
+            gst_event_parse_segment(event, &segment);
+            m_segmentStart = segment->format == GST_FORMAT_TIME ? segment->start : 0;
+            m_start = GST_CLOCK_TIME_NONE;
+            m_frames = 0;
+        }
+    }
+
+    GstBuffer *stamp(GstBuffer *buffer)
+    {
+        if (m_rate <= 0 || m_frameBytes <= 0)
+            return buffer;
+        if (!GST_CLOCK_TIME_IS_VALID(m_start))
+            m_start = GST_BUFFER_PTS_IS_VALID(buffer) ? GST_BUFFER_PTS(buffer) : m_segmentStart;
+        const guint64 frames = gst_buffer_get_size(buffer) / guint(m_frameBytes);
+        const GstClockTime begin
+            = m_start + gst_util_uint64_scale_int(m_frames, GST_SECOND, m_rate);
+        m_frames += frames;
+        const GstClockTime end = m_start + gst_util_uint64_scale_int(m_frames, GST_SECOND, m_rate);
+        buffer = gst_buffer_make_writable(buffer);
+        GST_BUFFER_PTS(buffer) = begin;
+        GST_BUFFER_DURATION(buffer) = end - begin;
+        return buffer;
+    }
+
+    int m_rate = 0;
+    int m_frameBytes = 0;
+    GstClockTime m_segmentStart = 0;
+    GstClockTime m_start = GST_CLOCK_TIME_NONE;  // of the first buffer since the segment
+    guint64 m_frames = 0;  // since then
+};
+
 // filesrc ! `reader` inside a new pipeline; a StreamLinker links the
 // streams that the reader's last element exposes. A medium of sound alone
 // has its audio output from the start.
@@ -292,12 +389,13 @@ PipelinePtr fileToLinker(const QByteArray &location, std::vector<ElementPtr> rea
 
 }  // namespace
 
-bool haveElements(const std::vector<const char *> &factories)
+bool haveElements(const std::vector<const char *> &factories, const QString &name)
 {
-    for (const char *name : factories) {
-        FactoryPtr factory(gst_element_factory_find(name));
+    for (const char *element : factories) {
+        FactoryPtr factory(gst_element_factory_find(element));
         if (!factory) {
-            qCWarning(zorviLog, "the GStreamer element \"%s\" is not installed", name);
+            qCWarning(zorviLog, "cannot open %s: the GStreamer element \"%s\" is not installed",
+                      qUtf8Printable(name), element);
             return false;
         }
     }
@@ -305,14 +403,30 @@ bool haveElements(const std::vector<const char *> &factories)
 }
 
 // PCM goes straight from wavparse to the output; any other codec is
-// decoded first (see StreamLinker).
-PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output, bool ignoreLength)
+// decoded first (see StreamLinker). sfdec decodes what a Wave64 file holds
+// itself.
+PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output, WaveReading reading)
 {
+    ElementPtr parse = makeElement(reading.wave64 ? "sfdec" : "wavparse");
+    if (!parse)
+        return nullptr;
+    if (!reading.wave64) {
+        if (reading.ignoreLength)
+            g_object_set(parse.get(), "ignore-length", TRUE, nullptr);
+        PadPtr src(gst_element_get_static_pad(parse.get(), "src"));
+        gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, openSegmentEnd, nullptr,
+                          nullptr);
+    }
     std::vector<ElementPtr> reader;
-    reader.push_back(makeElement("wavparse"));
-    if (reader.front() && ignoreLength)
-        g_object_set(reader.front().get(), "ignore-length", TRUE, nullptr);
-    return fileToLinker(location, std::move(reader), nullptr, output);
+    reader.push_back(std::move(parse));
+    PipelinePtr pipeline = fileToLinker(location, std::move(reader), nullptr, output);
+    ElementPtr soundIn(pipeline ? gst_bin_get_by_name(GST_BIN(pipeline.get()), kSoundInName)
+                                : nullptr);
+    PadPtr sink(soundIn ? gst_element_get_static_pad(soundIn.get(), "sink") : nullptr);
+    if (!sink)
+        return nullptr;
+    SampleClock::attach(sink.get());
+    return pipeline;
 }
 
 PipelinePtr midiPipeline(ElementPtr source, const AudioOutput &output)

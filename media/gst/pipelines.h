@@ -26,16 +26,24 @@ struct AudioOutput
 };
 
 // Checks that every named element is installed; reports the first missing
-// one on stderr and returns false.
-bool haveElements(const std::vector<const char *> &factories);
+// one on stderr, as the reason `name` (a file, a drive) cannot be opened,
+// and returns false.
+bool haveElements(const std::vector<const char *> &factories, const QString &name);
+
+// How a WAV file is read.
+struct WaveReading
+{
+    bool wave64 = false;  // a Sony Wave64 file, which libsndfile reads (sfdec) and wavparse not
+    // wavparse plays to the end of the file rather than to the end of the
+    // data chunk (see WaveHeader::endsInPadByte).
+    bool ignoreLength = false;
+};
 
 // Every pipeline below is built element by element: a path is only ever
 // a filesrc "location" or a cdiocddasrc "device", never parsed as a URI or
 // as a pipeline description. Each returns null if an element cannot be made.
-// `ignoreLength`: wavparse plays to the end of the file rather than to the
-// end of the data chunk (see WaveHeader::endsInPadByte).
 PipelinePtr wavePipeline(const QByteArray &location, const AudioOutput &output,
-                         bool ignoreLength = false);
+                         WaveReading reading = {});
 PipelinePtr midiPipeline(ElementPtr source, const AudioOutput &output);
 PipelinePtr cdPipeline(const QByteArray &device, int track, const AudioOutput &output);
 // The streams of an AVI file are linked as decodebin finds them: sound to
