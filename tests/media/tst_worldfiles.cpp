@@ -1,18 +1,21 @@
 // Files as other programs write them, each made at test time by a real
-// encoder from Debian (sox, libsndfile's sndfile-convert) and played on the
-// real device with sinks that keep time: each opens with its true length,
-// plays for that long and ends with Done 1. A file that cannot be opened is
-// named on stderr, once, with the reason.
+// encoder from Debian (sox, libsndfile's sndfile-convert) or, for the MIDI
+// files with the faults real-world files have, by our fixture, and played
+// on the real device with sinks that keep time: each opens with its true
+// length, plays for that long and ends with Done 1. A file that cannot be
+// opened is named on stderr, once, with the reason.
 
 #include "media/gst/gstreamerdevice.h"
 #include "media/gst/probes.h"
 #include "media/mcicontrol.h"
 #include "media/mcierrors.h"
+#include "tests/fixtures/faultymidi.h"
 #include "tests/fixtures/testmedia.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -95,7 +98,7 @@ void TestWorldFiles::initTestCase()
 
 void TestWorldFiles::playsWholeWithItsTrueLength_data()
 {
-    QTest::addColumn<QStringList>("maker");  // see make()
+    QTest::addColumn<QStringList>("maker");  // see make(); none: already written
     QTest::addColumn<QString>("made");  // the name the maker writes
     QTest::addColumn<QString>("file");  // the name the device opens
     QTest::addColumn<QString>("deviceType");
@@ -125,6 +128,12 @@ void TestWorldFiles::playsWholeWithItsTrueLength_data()
     QTest::newRow("libsndfile, RF64 named .wav")
         << words({"sndfile-convert", "{tone}", "{out}"}) << QStringLiteral("sf-rf64.rf64")
         << QStringLiteral("sf-rf64.wav") << wave << 2000;
+
+    for (const testmedia::FaultyMidiFile &midi : testmedia::writeFaultyMidiFiles(m_dir.path())) {
+        const QString name = QFileInfo(midi.path).fileName();
+        QTest::newRow(qPrintable(QStringLiteral("MIDI, ") + midi.fault))
+            << QStringList() << name << name << QStringLiteral("SEQUENCER") << int(midi.lengthMs);
+    }
 }
 
 // The length at OPEN is the file's own; the position runs on to near it
@@ -138,7 +147,8 @@ void TestWorldFiles::playsWholeWithItsTrueLength()
     QFETCH(QString, deviceType);
     QFETCH(int, lengthMs);
     QString why;
-    const QString path = make(maker, m_dir.path(), made, file, m_tone, &why);
+    const QString path = maker.isEmpty() ? QDir(m_dir.path()).filePath(file)
+                                         : make(maker, m_dir.path(), made, file, m_tone, &why);
     QVERIFY2(!path.isEmpty(), qPrintable(why));
 
     std::atomic<bool> heard = false;
