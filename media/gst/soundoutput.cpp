@@ -44,6 +44,10 @@ constexpr auto kStandbyAfter = std::chrono::seconds(1);
 // stopped taking sound, which counts as lost once it is this far behind.
 constexpr auto kKeeperLook = std::chrono::milliseconds(100);
 constexpr gint64 kStallFrames = SoundOutput::kRate / 5;
+// A sink that has not yet taken more than its first buffer may still be
+// starting: a server whose sink was asleep, a Bluetooth headset setting up
+// its link. It counts as lost only once it is this far behind.
+constexpr gint64 kStartStallFrames = SoundOutput::kRate * 3;
 // How often the keeper asks for a lost sound server while something plays.
 constexpr auto kAskAgainAfter = std::chrono::milliseconds(500);
 // The least time between two lines of a feed's growing counts.
@@ -255,6 +259,7 @@ bool SoundOutput::play()
         gst_element_set_base_time(pipeline, m_baseTime);
     };
     setBase();  // what the pump reads while the sink prerolls
+    m_playedFrom = m_nextFrame.load();
     if (!reaches(pipeline, GST_STATE_PAUSED))
         return false;
     setBase();
@@ -305,10 +310,14 @@ void SoundOutput::leaveServer(const char *why)
 }
 
 // A sink that has taken nothing for a while, with nothing in the way: its
-// server has stopped answering.
+// server has stopped answering. Until the sink has taken more than its
+// first buffer, it is given the time a sink may take to start.
 bool SoundOutput::stalled() const
 {
-    return !m_standby && heardFrame() - writtenFrame() > kStallFrames;
+    const gint64 written = writtenFrame();
+    const gint64 firstBuffer = kServerBufferUs * kRate / 1000000;
+    const bool taking = written - m_playedFrom > 2 * firstBuffer;
+    return !m_standby && heardFrame() - written > (taking ? kStallFrames : kStartStallFrames);
 }
 
 bool SoundOutput::inStandby() const

@@ -126,6 +126,7 @@ private:
     std::atomic<GstAppSrc *> m_source {nullptr};  // the pipeline's, whose pump is heard
     std::atomic<GstClockTime> m_baseTime {0};
     std::atomic<gint64> m_nextFrame {0};
+    gint64 m_playedFrom = 0;  // m_nextFrame when the pipeline last went to PLAYING; m_stateMutex
     std::mutex m_mutex;  // guards m_feeds and m_woken
     std::condition_variable m_wakeUp;
     bool m_woken = false;

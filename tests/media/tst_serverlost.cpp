@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 #include <memory>
 
@@ -72,6 +74,7 @@ private Q_SLOTS:
     void lostAndBackIsHeardAgain_data();
     void lostAndBackIsHeardAgain();
     void serverThatStopsAnsweringIsLeftBehind();
+    void sinkSlowToStartIsNotTakenForLost();
 
 private:
     TonePlay playLongTone() const;
@@ -236,6 +239,36 @@ void TestServerLost::serverThatStopsAnsweringIsLeftBehind()
     qInfo("heard %lld ms after the server answered again", heardAfter);
     QVERIFY(heardAfter >= 0 && heardAfter < kHeardAgainMs);
     QTRY_COMPARE_WITH_TIMEOUT(tone.ended->size(), 1, kPatienceMs);
+}
+
+namespace {
+// Lines saying the server was lost, while counted.
+std::atomic<int> lostLines = 0;
+QtMessageHandler passOn = nullptr;
+
+void countLostLines(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (text.contains(u"sound server was lost"))
+        ++lostLines;
+    passOn(type, context, text);
+}
+}  // namespace
+
+// A sink that sleeps before it first takes a new stream's sound (a sound
+// card's, a Bluetooth headset's) is starting, not lost: the output stays
+// with it, and the entry is heard and ends there.
+void TestServerLost::sinkSlowToStartIsNotTakenForLost()
+{
+    SoundServer server(SoundServer::Kind::PulseAudioRewinding);
+    lostLines = 0;
+    passOn = qInstallMessageHandler(countLostLines);
+    TonePlay tone;
+    playHeardAt(server, tone);
+    if (!QTest::currentTestFailed())
+        QTRY_COMPARE_WITH_TIMEOUT(tone.ended->size(), 1, kPatienceMs);
+    qInstallMessageHandler(passOn);  // the server's end, which follows, is a loss
+    QCOMPARE(lostLines.load(), 0);
+    QVERIFY(output()->isHeard());
 }
 
 QTEST_MAIN(TestServerLost)
