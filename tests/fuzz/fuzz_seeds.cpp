@@ -41,15 +41,22 @@ void writeWaveSeeds(const QString &folder)
     testmedia::writeWav(folder, QStringLiteral("pcm.wav"), 20);
     testmedia::writeWav(folder, QStringLiteral("u8.wav"), 20,
                         {.sampleRate = 11025, .bitsPerSample = 8, .channels = 1});
-    const char *codecs[] = {"adpcm_ima_wav", "adpcm_ms", "libmp3lame", "pcm_alaw", "libgsm_ms"};
-    for (const char *codec : codecs) {
-        const QString name = QStringLiteral("%1.wav").arg(QLatin1String(codec));
-        const QString path
-            = testmedia::writeEncoded(folder, name,
-                                      {{QStringLiteral("-c:a"), QLatin1String(codec),
-                                        QStringLiteral("-ar"), QStringLiteral("8000")},
-                                       {},
-                                       0.1});
+    // Each seed: its name and the encoder's options. Mono ADPCM and Sony
+    // Wave64 (behind a .wav name) reach the reader's block and GUID paths.
+    const std::pair<const char *, QStringList> seeds[] = {
+        {"adpcm_ima_wav", {"-c:a", "adpcm_ima_wav"}},
+        {"adpcm_ima_mono", {"-c:a", "adpcm_ima_wav", "-ac", "1"}},
+        {"adpcm_ms", {"-c:a", "adpcm_ms"}},
+        {"adpcm_ms_mono", {"-c:a", "adpcm_ms", "-ac", "1"}},
+        {"libmp3lame", {"-c:a", "libmp3lame"}},
+        {"pcm_alaw", {"-c:a", "pcm_alaw"}},
+        {"libgsm_ms", {"-c:a", "libgsm_ms"}},
+        {"wave64", {"-f", "w64"}},
+    };
+    for (const auto &[seed, options] : seeds) {
+        const QString name = QStringLiteral("%1.wav").arg(QLatin1String(seed));
+        const QString path = testmedia::writeEncoded(
+            folder, name, {options + QStringList {"-ar", "8000"}, {}, 0.1});
         // Only the head of a file matters to the reader.
         QFile file(path);
         if (file.open(QIODevice::ReadWrite))
