@@ -160,15 +160,16 @@ void TestBadMedia::badEntryThenGoodEntries_data()
     unopened("wav with unknown format tag", writeBytes(dir, QStringLiteral("tag.wav"), tagged),
              mci::ErrCannotOpen);
 
-    // After the 14-byte header: the first track chunk's length.
+    // MIDI is read as forgivingly as other players read it: a track whose
+    // length (after the 14-byte header) runs past the end is cut there, and
+    // a header that counts more tracks than the file holds plays those it has.
     QByteArray longTrack = midi;
     longTrack.replace(18, 4, bigEndian32(0x7fffffffu));
-    unopened("midi track longer than the file",
-             writeBytes(dir, QStringLiteral("long.mid"), longTrack), mci::ErrBadMidi);
+    plays("midi track longer than the file",
+          writeBytes(dir, QStringLiteral("long.mid"), longTrack));
     QByteArray manyTracks = midi;
     manyTracks.replace(10, 2, QByteArray("\xff\xff", 2));
-    unopened("midi claiming 65535 tracks", writeBytes(dir, QStringLiteral("many.mid"), manyTracks),
-             mci::ErrBadMidi);
+    plays("midi claiming 65535 tracks", writeBytes(dir, QStringLiteral("many.mid"), manyTracks));
 
     QFile clip(writeAvi(dir, QStringLiteral("whole.avi"), 1000));
     QVERIFY(clip.open(QIODevice::ReadOnly));
