@@ -3,10 +3,10 @@
 // for the network. The media are made at the start by Debian's ffmpeg.
 
 #include "media/gst/gstreamerdevice.h"
-#include "media/gst/probes.h"
 #include "media/mcicontrol.h"
 #include "media/mcierrors.h"
 #include "tests/fixtures/testmedia.h"
+#include "tests/support/probedcontrol.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -156,16 +156,11 @@ void TestRealWorld::everyKindPlaysToItsEnd()
     QFETCH(QSize, picture);
     QFETCH(int, lengthMs);
 
-    std::atomic<bool> heard = false;
-    mci::gst::Probes probes;
-    probes.firstAudioBuffer = [&heard] { heard = true; };
-    auto device = std::make_unique<mci::GstDevice>(mci::GstDevice::Options::fromEnvironment());
-    device->setProbes(std::move(probes));
-    MciControl control(std::move(device));
-    QSignalSpy done(&control, &MciControl::Done);
-    control.setDeviceType(deviceType);
-    control.setFileName(path);
-    control.setCommand(QStringLiteral("OPEN"));
+    ProbedControl probed;
+    MciControl &control = probed.control;
+    QSignalSpy &done = probed.done;
+    const std::atomic<bool> &heard = probed.heard;
+    probed.open(deviceType, path);
     QCOMPARE(control.error(), 0);
     if (lengthMs != 0)
         QVERIFY2(qAbs(control.length() - lengthMs) <= kSlackMs,

@@ -6,11 +6,11 @@
 // opened is named on stderr, once, with the reason.
 
 #include "media/gst/gstreamerdevice.h"
-#include "media/gst/probes.h"
 #include "media/mcicontrol.h"
 #include "media/mcierrors.h"
 #include "tests/fixtures/faultymidi.h"
 #include "tests/fixtures/testmedia.h"
+#include "tests/support/probedcontrol.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,16 +151,11 @@ void TestWorldFiles::playsWholeWithItsTrueLength()
                                          : make(maker, m_dir.path(), made, file, m_tone, &why);
     QVERIFY2(!path.isEmpty(), qPrintable(why));
 
-    std::atomic<bool> heard = false;
-    mci::gst::Probes probes;
-    probes.firstAudioBuffer = [&heard] { heard = true; };
-    auto device = std::make_unique<mci::GstDevice>(mci::GstDevice::Options::fromEnvironment());
-    device->setProbes(std::move(probes));
-    MciControl control(std::move(device));
-    QSignalSpy done(&control, &MciControl::Done);
-    control.setDeviceType(deviceType);
-    control.setFileName(path);
-    control.setCommand(QStringLiteral("OPEN"));
+    ProbedControl probed;
+    MciControl &control = probed.control;
+    QSignalSpy &done = probed.done;
+    const std::atomic<bool> &heard = probed.heard;
+    probed.open(deviceType, path);
     QCOMPARE(control.error(), 0);
     QVERIFY2(qAbs(control.length() - lengthMs) <= kSlackMs,
              qPrintable(QStringLiteral("length %1 ms").arg(control.length())));
