@@ -41,13 +41,14 @@ constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 // the next one opened and played) never finds the output in standby.
 constexpr auto kStandbyAfter = std::chrono::seconds(1);
 // The keeper's look at a playing output: often enough to find a sink that
-// stopped taking sound, which counts as lost once it is this far behind.
+// stopped taking sound, which counts as lost once it has taken nothing for
+// kStallAfter.
 constexpr auto kKeeperLook = std::chrono::milliseconds(100);
-constexpr gint64 kStallFrames = SoundOutput::kRate / 5;
+constexpr auto kStallAfter = std::chrono::milliseconds(200);
 // A sink that has not yet taken more than its first buffer may still be
 // starting: a server whose sink was asleep, a Bluetooth headset setting up
-// its link. It counts as lost only once it is this far behind.
-constexpr gint64 kStartStallFrames = SoundOutput::kRate * 3;
+// its link. It counts as lost only once it has taken nothing for this long.
+constexpr auto kStartStallAfter = std::chrono::seconds(3);
 // How often the keeper asks for a lost sound server while something plays.
 constexpr auto kAskAgainAfter = std::chrono::milliseconds(500);
 // The least time between two lines of a feed's growing counts.
@@ -259,7 +260,8 @@ bool SoundOutput::play()
         gst_element_set_base_time(pipeline, m_baseTime);
     };
     setBase();  // what the pump reads while the sink prerolls
-    m_playedFrom = m_nextFrame.load();
+    m_playedFrom = m_seenWritten = m_nextFrame.load();
+    m_seenMoving = std::chrono::steady_clock::now();
     if (!reaches(pipeline, GST_STATE_PAUSED))
         return false;
     setBase();
@@ -310,14 +312,22 @@ void SoundOutput::leaveServer(const char *why)
 }
 
 // A sink that has taken nothing for a while, with nothing in the way: its
-// server has stopped answering. Until the sink has taken more than its
-// first buffer, it is given the time a sink may take to start.
-bool SoundOutput::stalled() const
+// server has stopped answering. A sink that takes sound again is not
+// stalled, however far behind it is (it catches up at once); until it has
+// taken more than its first buffer, it is given the time a sink may take to
+// start. From the keeper, with m_stateMutex held.
+bool SoundOutput::stalled()
 {
     const gint64 written = writtenFrame();
+    const auto now = std::chrono::steady_clock::now();
+    if (m_standby || written != m_seenWritten) {
+        m_seenWritten = written;
+        m_seenMoving = now;
+        return false;
+    }
     const gint64 firstBuffer = kServerBufferUs * kRate / 1000000;
     const bool taking = written - m_playedFrom > 2 * firstBuffer;
-    return !m_standby && heardFrame() - written > (taking ? kStallFrames : kStartStallFrames);
+    return now - m_seenMoving > (taking ? kStallAfter : kStartStallAfter);
 }
 
 bool SoundOutput::inStandby() const

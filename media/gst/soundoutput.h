@@ -38,7 +38,8 @@ class SoundFeed;
 // are shown. Output frame f is heard at outputBase + f / kRate.
 //
 // The sound server: when it goes away (a crash, a restart, a server that
-// was never there) or stops answering (its sink takes nothing for 200 ms),
+// was never there) or stops answering (its sink takes nothing for 200 ms,
+// or, before it first takes more than its buffer, for 3 s),
 // a pipeline with a silent sink that keeps real time takes over, so
 // positions move and ends are heard as before; a keeper thread asks for
 // the server again twice a second while something plays, and puts the
@@ -103,7 +104,7 @@ private:
     bool play();
     bool replaceSink(ElementPtr sink, bool heard);
     void leaveServer(const char *why);
-    bool stalled() const;
+    bool stalled();
     void enterStandby();
     void keep();
     void lookAfterOutput();
@@ -126,7 +127,11 @@ private:
     std::atomic<GstAppSrc *> m_source {nullptr};  // the pipeline's, whose pump is heard
     std::atomic<GstClockTime> m_baseTime {0};
     std::atomic<gint64> m_nextFrame {0};
-    gint64 m_playedFrom = 0;  // m_nextFrame when the pipeline last went to PLAYING; m_stateMutex
+    // With m_stateMutex: where the frames stood when the pipeline last went
+    // to PLAYING, and where the keeper last saw them move on, and when.
+    gint64 m_playedFrom = 0;
+    gint64 m_seenWritten = 0;
+    std::chrono::steady_clock::time_point m_seenMoving;
     std::mutex m_mutex;  // guards m_feeds and m_woken
     std::condition_variable m_wakeUp;
     bool m_woken = false;
