@@ -25,13 +25,16 @@ namespace {
 
 constexpr int kPatienceMs = 20000;  // an open that waits gives up after about 5 s
 
-// The longest the window may go without running a timer. The sanitizers
-// slow everything down several times; they are given more.
+// The longest the window may go without running a timer. A window that
+// waits on a file that does not answer goes seconds without; on a busy
+// two-core machine a 50 ms timer alone is sometimes run 100 ms late (seen
+// up to 132 ms while the loop sat idle in poll()). The sanitizers slow
+// everything down several times; they are given more.
 qint64 longestGapAllowedMs()
 {
     return qEnvironmentVariableIntValue("ZORVI_LONGEST_GAP_MS") > 0
         ? qEnvironmentVariableIntValue("ZORVI_LONGEST_GAP_MS")
-        : 100;
+        : 250;
 }
 
 // The threads of a process that wait for an answer from a FUSE file system.
