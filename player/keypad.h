@@ -13,6 +13,7 @@ struct States
     NumberStates numbers {};
     bool pageUp = false;
     bool pageDown = false;
+    bool operator==(const States &) const = default;
 };
 
 // After a page step (MNUMPAGE): number buttons only.

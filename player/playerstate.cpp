@@ -67,11 +67,7 @@ void PlayerState::setGroupName(const QString &name)
 
 void PlayerState::setKeypad(const keypad::States &states)
 {
-    if (states.numbers == m_keypad.numbers && states.pageUp == m_keypad.pageUp
-        && states.pageDown == m_keypad.pageDown)
-        return;
-    m_keypad = states;
-    Q_EMIT keypadChanged();
+    change(this, m_keypad, states, &PlayerState::keypadChanged);
 }
 
 void PlayerState::setKeypadNumbers(const keypad::NumberStates &numbers)

@@ -156,6 +156,7 @@ private:
     void applyStoredSize();
     void showSize(int n);
     void chooseSize(int n);
+    void showFullPaths(bool on);
     void setOuterSize(int widthTwips, int heightTwips);
     void showMode(const poller::ModeView &view);
     void armAdvance();

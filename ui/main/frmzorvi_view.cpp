@@ -160,20 +160,25 @@ void FRMZORVI::MNUBIG_Click()
 
 void FRMZORVI::MNUFILELI_Click()
 {
-    MNUFILELI->setChecked(true);
-    MNUFULL->setChecked(false);
-    state.setFullPaths(false);
-    state.setFileName(state.name(numbers::selectedIndex(state.currentNumber())));
-    LSTFILE->raise();
+    showFullPaths(false);
 }
 
 void FRMZORVI::MNUFULL_Click()
 {
-    MNUFULL->setChecked(true);
-    MNUFILELI->setChecked(false);
-    state.setFullPaths(true);
+    showFullPaths(true);
+}
+
+// Names or full paths, in the file panel and in the list in front.
+void FRMZORVI::showFullPaths(bool on)
+{
+    MNUFULL->setChecked(on);
+    MNUFILELI->setChecked(!on);
+    state.setFullPaths(on);
     state.setFileName(state.shownName(numbers::selectedIndex(state.currentNumber())));
-    LSTFILE->lower();
+    if (on)
+        LSTFILE->lower();
+    else
+        LSTFILE->raise();
 }
 
 namespace {
