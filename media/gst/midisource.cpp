@@ -3,6 +3,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace mci::gst {
 
@@ -11,7 +12,19 @@ namespace {
 constexpr int kChannels = 2;
 constexpr int kBytesPerFrame = kChannels * int(sizeof(qint16));
 constexpr int kBufferMs = 10;
-constexpr int kQueueMs = 200;  // how far rendering runs ahead of the sink
+constexpr int kQueueMs = 200;  // how far the appsrc's queue runs ahead of the sink
+// How far the synthesizer renders ahead of what is given out: the leveller
+// measures the tune that far ahead of what is heard.
+constexpr int kRenderAheadMs = 3000;
+// How long the first buffer after a start may wait for the rendering
+// ahead: the first sound then has the level of the tune's first seconds.
+// It waits longer only for the leveller's first measurement, within
+// kMeasureWithinMs of the tune (some milliseconds of rendering).
+constexpr std::chrono::milliseconds kFirstRenderBudget(15);
+constexpr int kMeasureWithinMs = 2000;
+// Renders a buffer gives while playing: ahead fills at four times the
+// speed of play.
+constexpr int kRendersPerBuffer = 5;
 
 }  // namespace
 
@@ -23,7 +36,7 @@ void MidiSource::PlayerDelete::operator()(fluid_player_t *player) const
 MidiSource::MidiSource(const SmfInfo &smf, SynthLease lease)
     : m_smf(smf.normalised), m_totalFrames(gst_util_uint64_scale_round(
                                  guint64(smf.lengthUs), guint64(lease.sampleRate()), 1000000)),
-      m_lease(std::move(lease))
+      m_lease(std::move(lease)), m_leveller(m_lease.sampleRate())
 {
 }
 
@@ -73,20 +86,49 @@ bool MidiSource::rewind()
     fluid_synth_t *synth = m_lease.synth();
     fluid_synth_system_reset(synth);
     m_player.reset(new_fluid_player(synth));
-    m_renderedFrames = 0;
+    m_synthFrames = 0;
+    m_givenFrames = 0;
+    m_leveller.rewind();
     if (!m_player)
         return false;
     return fluid_player_add_mem(m_player.get(), m_smf.constData(), size_t(m_smf.size())) == FLUID_OK
         && fluid_player_play(m_player.get()) == FLUID_OK;
 }
 
-// FluidSynth's player reads the file when the first buffer is rendered; a
-// file it refuses leaves it done at once, however long the tune. With
-// m_mutex held, just after the buffer of `frames` was rendered.
-bool MidiSource::refusedAtStart(qint64 frames) const
+// Renders until `needed` frames and the limiter's window are ahead, and on
+// towards kRenderAheadMs: at the start for kFirstRenderBudget or until the
+// leveller has measured the tune, then a few renders a buffer. False when FluidSynth's player
+// refuses the file: it reads the file at the first render and is then done at once, however long
+// the tune. With m_mutex held.
+bool MidiSource::renderAhead(qint64 needed)
 {
-    return m_renderedFrames == 0 && frames < m_totalFrames
-        && fluid_player_get_status(m_player.get()) == FLUID_PLAYER_DONE;
+    const int rate = m_lease.sampleRate();
+    const qint64 renderFrames = rate * kBufferMs / 1000;
+    const qint64 wanted = qint64(rate) * kRenderAheadMs / 1000;
+    const qint64 enough = needed + TuneLeveller::kLimiterLookaheadFrames;
+    const qint64 measureWithin = qint64(rate) * kMeasureWithinMs / 1000;
+    const bool starting = m_givenFrames == 0;
+    const auto deadline = std::chrono::steady_clock::now() + kFirstRenderBudget;
+    const auto startedEnough = [&] {
+        return std::chrono::steady_clock::now() > deadline
+            && (m_leveller.measured() || m_leveller.ahead() >= measureWithin);
+    };
+    for (int renders = 0; m_synthFrames < m_totalFrames && m_leveller.ahead() < wanted; ++renders) {
+        if (m_leveller.ahead() >= enough
+            && (starting ? startedEnough() : renders >= kRendersPerBuffer))
+            break;
+        const qint64 frames = std::min(renderFrames, m_totalFrames - m_synthFrames);
+        m_rendered.resize(size_t(frames * TuneLeveller::kChannels));
+        float *samples = m_rendered.data();
+        fluid_synth_write_float(m_lease.synth(), int(frames), samples, 0, kChannels, samples, 1,
+                                kChannels);
+        if (m_synthFrames == 0 && frames < m_totalFrames
+            && fluid_player_get_status(m_player.get()) == FLUID_PLAYER_DONE)
+            return false;
+        m_leveller.take(samples, frames, m_synthFrames);
+        m_synthFrames += frames;
+    }
+    return true;
 }
 
 void MidiSource::pushNextBuffer(GstAppSrc *src)
@@ -102,32 +144,29 @@ void MidiSource::pushNextBuffer(GstAppSrc *src)
         lock.lock();
     }
     const int rate = m_lease.sampleRate();
-    const qint64 frames
-        = std::min<qint64>(rate * kBufferMs / 1000, m_totalFrames - m_renderedFrames);
+    const qint64 frames = std::min<qint64>(rate * kBufferMs / 1000, m_totalFrames - m_givenFrames);
     if (frames <= 0) {
         lock.unlock();
         gst_app_src_end_of_stream(src);
         return;
     }
-    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, gsize(frames * kBytesPerFrame), nullptr);
-    GstMapInfo map;
-    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    fluid_synth_write_s16(m_lease.synth(), int(frames), map.data, 0, kChannels, map.data, 1,
-                          kChannels);
-    gst_buffer_unmap(buffer, &map);
-    if (refusedAtStart(frames)) {
+    if (!renderAhead(frames)) {
         lock.unlock();
-        gst_buffer_unref(buffer);
         // The stream fails rather than play silence for the reader's length.
         GST_ELEMENT_ERROR(src, STREAM, DECODE, ("The synthesizer refused the MIDI file."),
                           (nullptr));
         return;
     }
+    GstBuffer *buffer = gst_buffer_new_allocate(nullptr, gsize(frames * kBytesPerFrame), nullptr);
+    GstMapInfo map;
+    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+    m_leveller.give(reinterpret_cast<qint16 *>(map.data), frames);
+    gst_buffer_unmap(buffer, &map);
     GST_BUFFER_PTS(buffer)
-        = gst_util_uint64_scale(guint64(m_renderedFrames), GST_SECOND, guint64(rate));
-    m_renderedFrames += frames;
+        = gst_util_uint64_scale(guint64(m_givenFrames), GST_SECOND, guint64(rate));
+    m_givenFrames += frames;
     GST_BUFFER_DURATION(buffer)
-        = gst_util_uint64_scale(guint64(m_renderedFrames), GST_SECOND, guint64(rate))
+        = gst_util_uint64_scale(guint64(m_givenFrames), GST_SECOND, guint64(rate))
         - GST_BUFFER_PTS(buffer);
     lock.unlock();
     gst_app_src_push_buffer(src, buffer);  // takes the buffer

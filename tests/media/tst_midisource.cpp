@@ -6,6 +6,7 @@
 #include "media/gst/smfreader.h"
 #include "media/gst/soundfontbank.h"
 #include "tests/fixtures/faultymidi.h"
+#include "tests/fixtures/loudness.h"
 #include "tests/fixtures/testmedia.h"
 
 #include <QTest>
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void faultyFilesAreHeard_data();
     void faultyFilesAreHeard();
     void synthesizerRefusalFailsTheStream();
+    void tunesAreLevelledToTheAudioBesideThem_data();
+    void tunesAreLevelledToTheAudioBesideThem();
     void rewindStartsTheSequenceAgain();
     void programChangeMidwayPlaysTheNewSound();
     void soundfontIsLoadedOnceAndLent();
@@ -228,6 +231,37 @@ void TestMidiSource::synthesizerRefusalFailsTheStream()
     Harness harness(source);
 
     QVERIFY(harness.fails());
+}
+
+void TestMidiSource::tunesAreLevelledToTheAudioBesideThem_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<int>("velocity");
+    QTest::newRow("piano played softly") << 0 << 40;
+    QTest::newRow("piano played hard") << 0 << 127;
+    QTest::newRow("church organ played hard") << 19 << 127;
+}
+
+// Whatever the velocities and the instrument, a tune is heard near
+// -16 LUFS, as loud as the audio beside it, with no peak above -1 dBTP.
+void TestMidiSource::tunesAreLevelledToTheAudioBesideThem()
+{
+    QFETCH(int, program);
+    QFETCH(int, velocity);
+    const QByteArray smf = testmedia::midiBytes(
+        {.notes = 24, .noteTicks = 480, .program = program, .velocity = velocity});
+    soundfonts::Borrowed borrowed = soundfonts::borrow(kSoundfont, kPatience);
+    QVERIFY(borrowed.lease);
+    MidiSource source(*readSmf(smf), std::move(borrowed.lease));
+    Harness harness(source);
+    QByteArray samples;
+    QVERIFY(harness.pull(std::numeric_limits<qint64>::max(), &samples).ended);
+
+    const auto loudness = testmedia::measureLoudness(
+        reinterpret_cast<const qint16 *>(samples.constData()), samples.size() / 4, 44100);
+    QVERIFY2(loudness.integratedLufs >= -18 && loudness.integratedLufs <= -13,
+             qPrintable(QString::number(loudness.integratedLufs)));
+    QVERIFY2(loudness.truePeakDbtp <= -1, qPrintable(QString::number(loudness.truePeakDbtp)));
 }
 
 void TestMidiSource::rewindStartsTheSequenceAgain()
