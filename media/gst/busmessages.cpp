@@ -5,11 +5,11 @@
 
 namespace mci::gst {
 
-bool isHeardEnd(GstMessage *message)
+bool isEndDue(GstMessage *message)
 {
     const GstStructure *structure = gst_message_get_structure(message);
     return GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && structure
-        && gst_structure_has_name(structure, SoundFeed::kHeardEndMessage);
+        && gst_structure_has_name(structure, SoundFeed::kEndDueMessage);
 }
 
 QString errorText(GstMessage *message)
@@ -24,7 +24,7 @@ namespace {
 
 // The bus's synchronous handler runs on the thread that posts, so the hook
 // sees the end when it happens, not when the event loop gets to it: the
-// shared output's note that it has played the last of the sound, or, for
+// shared output's note that the last of the sound is about to be played, or, for
 // a medium without sound, the pipeline's end of stream (which its picture
 // sink posts once the clock has passed its last frame). Every message still
 // goes on to the bus.
@@ -38,7 +38,7 @@ struct PlayedOut
 GstBusSyncReply notePlayedOut(GstBus *, GstMessage *message, gpointer data)
 {
     const auto *playedOut = static_cast<const PlayedOut *>(data);
-    const bool ended = playedOut->feed->hasSound() ? isHeardEnd(message)
+    const bool ended = playedOut->feed->hasSound() ? isEndDue(message)
                                                    : GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS
             && GST_MESSAGE_SRC(message) == playedOut->pipeline;
     if (ended)

@@ -11,8 +11,9 @@ namespace mci::gst {
 
 class SoundFeed;
 
-// The shared output's note that it has played the last of a medium's sound.
-bool isHeardEnd(GstMessage *message);
+// The shared output's note that it has written the last of a medium's sound
+// and is about to play it.
+bool isEndDue(GstMessage *message);
 
 // An error message's text; empty if it carries none.
 QString errorText(GstMessage *message);

@@ -36,10 +36,6 @@ constexpr std::chrono::milliseconds kOpenPatienceMargin(250);
 constexpr int kMostLeftBehind = 4;
 // A medium still coming down after this long waits on a file that does not answer.
 constexpr std::chrono::milliseconds kStuckAfter(1000);
-// How much later than the shared output could take it a medium's first
-// sound is placed: room for the medium's streaming thread to start.
-constexpr GstClockTime kStartMargin = 3 * GST_MSECOND;
-
 // Deletes a QObject from the event loop: the bus watch may be the sender of
 // the signal whose receiver closes the device.
 struct LaterDelete
@@ -69,14 +65,14 @@ std::optional<MediumKind> kindOf(const QString &deviceType)
 // The per-medium flags and the states they make up (any other combination
 // is a fault):
 //
-//   state                        mode     playActive atEnd streamEnded heardEnd broken
+//   state                        mode     playActive atEnd streamEnded endDue broken
 //   opened, stopped              Stopped  no         no    no          no       no
 //   playing                      Playing  yes        no    either      either   no
 //   paused                       Paused   yes        no    either      either   no
 //   played to the end            Stopped  no         yes   yes         either*  no
 //   failed while playing         Stopped  no         any   any         any      yes
 //
-// (*) heardEnd is set when the medium has sound; one without sound ends on
+// (*) endDue is set when the medium has sound; one without sound ends on
 // streamEnded alone. STOP and a CD track change bring every flag but broken
 // back to the first row; broken goes only with the medium.
 struct GstDevice::Medium
@@ -88,7 +84,7 @@ struct GstDevice::Medium
     bool playActive = false;  // a play() whose end or failure is still to be reported
     bool atEnd = false;  // the medium (the track, for CD) has played to its end
     bool streamEnded = false;  // the pipeline's end of stream: every sink has had all
-    bool heardEnd = false;  // the shared output has played the last of the sound
+    bool endDue = false;  // the shared output has written the last of the sound and plays it soon
     bool broken = false;  // the stream failed; only a new "OPEN" helps
     bool rewinding = false;  // a STOP's rewind is still under way on the strand
     qint32 lastPositionMs = 0;  // where a pause, stop or track change left the position
@@ -118,9 +114,10 @@ struct GstDevice::Medium
     GstBus *bus() const { return stream->bus.get(); }
     SoundFeed &feed() const { return *stream->feed; }
 
-    // The end is heard when the pipeline has ended and, if the medium has
-    // sound, the shared output has played the last of it.
-    bool playedOut() const { return streamEnded && (heardEnd || !feed().hasSound()); }
+    // The end has come when the pipeline has ended and, if the medium has
+    // sound, the shared output has written the last of it and plays it
+    // within moments: the next entry's commands run meanwhile.
+    bool playedOut() const { return streamEnded && (endDue || !feed().hasSound()); }
 
     qint32 startMs() const { return kind == MediumKind::CdAudio ? toc().trackStartMs(cdTrack) : 0; }
     qint32 spanMs() const
@@ -264,8 +261,8 @@ bool GstDevice::report(GstMessage *message)
     case GST_MESSAGE_ELEMENT:
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS)
             medium.streamEnded = true;
-        else if (isHeardEnd(message))
-            medium.heardEnd = true;
+        else if (isEndDue(message))
+            medium.endDue = true;
         if (!medium.playActive || !medium.playedOut())
             return false;
         medium.atEnd = true;
@@ -310,7 +307,7 @@ void GstDevice::absorbPendingMessages(bool endCounts)
         switch (GST_MESSAGE_TYPE(message.get())) {
         case GST_MESSAGE_EOS: medium.streamEnded = medium.streamEnded || endCounts; break;
         case GST_MESSAGE_ELEMENT:
-            medium.heardEnd = medium.heardEnd || (endCounts && isHeardEnd(message.get()));
+            medium.endDue = medium.endDue || (endCounts && isEndDue(message.get()));
             break;
         case GST_MESSAGE_ERROR: noteStreamError(message.get()); break;
         default: break;
@@ -419,15 +416,16 @@ int GstDevice::close()
 }
 
 // The medium runs on the shared output's clock, and starts its sound (and
-// its pictures) just after what the output has already written, so that
-// none of it comes too late to be heard.
+// its pictures) just after what the output has already written: right
+// after the entry before, whose end was announced while its last sound was
+// still to be heard, and none of it too late to be heard.
 void GstDevice::joinOutput(Medium &medium)
 {
     GstElement *pipeline = medium.pipeline();
     gst_pipeline_use_clock(GST_PIPELINE(pipeline), m_output->clock());
     medium.feed().release();
     m_output->wakeFromStandby();
-    gst_pipeline_set_delay(GST_PIPELINE(pipeline), m_output->lead() + kStartMargin);
+    gst_pipeline_set_delay(GST_PIPELINE(pipeline), m_output->startDelay());
 }
 
 // Back to the start of the medium, or of `track` on a CD (in the source's
@@ -441,7 +439,7 @@ void GstDevice::startRewind(std::optional<int> track)
     Medium &medium = *m_medium;
     medium.feed().interrupt();
     medium.rewinding = true;
-    medium.atEnd = medium.streamEnded = medium.heardEnd = false;
+    medium.atEnd = medium.streamEnded = medium.endDue = false;
     medium.lastPositionMs = 0;
     medium.strand.post([stream = medium.stream, track] {
         GstElement *pipeline = stream->pipeline.get();

@@ -20,7 +20,7 @@ constexpr int kRenderAheadMs = 3000;
 // ahead: the first sound then has the level of the tune's first seconds.
 // It waits longer only for the leveller's first measurement, within
 // kMeasureWithinMs of the tune (some milliseconds of rendering).
-constexpr std::chrono::milliseconds kFirstRenderBudget(15);
+constexpr std::chrono::milliseconds kFirstRenderBudget(5);
 constexpr int kMeasureWithinMs = 2000;
 // Renders a buffer gives while playing: ahead fills at four times the
 // speed of play.

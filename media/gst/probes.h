@@ -17,9 +17,9 @@ struct Probes
     // sink.
     std::function<void()> firstVideoFrame;
     // When a medium has played out: on the shared output's streaming thread
-    // once it has played the last of the medium's sound (for a medium
-    // without sound, on the picture sink's thread at the pipeline's end of
-    // stream).
+    // once it has written the last of the medium's sound and is about to
+    // play it (SoundFeed::kEndNoticeFrames before; for a medium without
+    // sound, on the picture sink's thread at the pipeline's end of stream).
     std::function<void()> playedOut;
 };
 

@@ -36,6 +36,8 @@ constexpr gint64 kServerPeriodUs = 10000;
 // behind the server's whole buffer of silence; it never waits longer than
 // one chunk, should the sink's clock stop.
 constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 4 / 1000;
+// How long a medium's first sound may take to come once it plays.
+constexpr gint64 kStartMarginFrames = SoundOutput::kRate * 3 / 1000;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 // Long enough that the change from one entry to the next (the end heard,
 // the next one opened and played) never finds the output in standby.
@@ -469,10 +471,11 @@ bool SoundOutput::anyFeedNeedsOutput()
                        [](const auto &feed) { return feed->needsOutput(); });
 }
 
-GstClockTime SoundOutput::lead() const
+GstClockTime SoundOutput::startDelay() const
 {
     const gint64 ahead = std::max<gint64>(writtenFrame() - heardFrame(), 0);
-    return timeOfFrames(ahead);
+    const gint64 margin = ahead >= kIdleLeadFrames + kStartMarginFrames ? 0 : kStartMarginFrames;
+    return timeOfFrames(ahead + margin);
 }
 
 void SoundOutput::add(const std::shared_ptr<SoundFeed> &feed)
@@ -548,8 +551,8 @@ std::optional<gint64> SoundOutput::waitWhileIdle()
             feed->noteHeard(heard);
             if (const std::optional<gint64> end = feed->queuedSoundEnd())
                 soundEnd = std::max(soundEnd.value_or(0), *end);
-            if (const std::optional<gint64> end = feed->endToHear())
-                wakeAt = std::min(wakeAt, *end);
+            if (const std::optional<gint64> due = feed->endToAnnounce())
+                wakeAt = std::min(wakeAt, *due);
             needed = needed || feed->needsOutput();
         }
         if (soundEnd)
@@ -899,7 +902,7 @@ bool SoundFeed::hasRoom(gint64 frame) const
 bool SoundFeed::needsOutput()
 {
     std::lock_guard lock(m_mutex);
-    return released() && !m_interrupted && m_end != End::Heard;
+    return released() && !m_interrupted && m_end != End::Due;
 }
 
 std::optional<gint64> SoundFeed::queuedSoundEnd()
@@ -910,12 +913,12 @@ std::optional<gint64> SoundFeed::queuedSoundEnd()
     return m_end == End::StillComing ? kStillComing : queuedEnd();
 }
 
-std::optional<gint64> SoundFeed::endToHear()
+std::optional<gint64> SoundFeed::endToAnnounce()
 {
     std::lock_guard lock(m_mutex);
     if (!endIsOut())
         return std::nullopt;
-    return m_endFrame;
+    return m_endFrame - kEndNoticeFrames;
 }
 
 void SoundFeed::noteHeard(gint64 heard)
@@ -933,12 +936,11 @@ bool SoundFeed::endIsOut() const
 
 void SoundFeed::noteHeardLocked(gint64 heard)
 {
-    if (endIsOut() && heard >= m_endFrame && m_sink) {
-        m_end = End::Heard;
-        gst_element_post_message(
-            m_sink.get(),
-            gst_message_new_element(GST_OBJECT(m_sink.get()),
-                                    gst_structure_new_empty(kHeardEndMessage)));
+    if (endIsOut() && heard >= m_endFrame - kEndNoticeFrames && m_sink) {
+        m_end = End::Due;
+        gst_element_post_message(m_sink.get(),
+                                 gst_message_new_element(GST_OBJECT(m_sink.get()),
+                                                         gst_structure_new_empty(kEndDueMessage)));
     }
 }
 

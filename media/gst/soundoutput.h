@@ -69,10 +69,13 @@ public:
 
     GstClock *clock() const { return m_clock.get(); }
     GstClockTime baseTime() const { return m_baseTime.load(); }
-    // How far ahead of what is heard the output has already written: a
-    // medium that starts now must place its first sound at least this far
-    // ahead to be heard whole.
-    GstClockTime lead() const;
+    // How far from now a medium that starts now places its first sound:
+    // right after what the output has already written, so that it follows
+    // the sound before it without a gap (the end of the entry before is
+    // announced while its last sound is still to be heard); a few
+    // milliseconds later if the output is about to write on, so that the
+    // first sound has time to come and is heard whole.
+    GstClockTime startDelay() const;
 
     void add(const std::shared_ptr<SoundFeed> &feed);
     // Before a medium plays, with its feed released: out of standby, should
@@ -182,15 +185,15 @@ private:
 //   StillComing    is still to come                       the start; any, by restart() (strand)
 //   Placed         has come: the last buffer is placed,   StillComing, by onEos() (streaming)
 //                  and m_endFrame is where it ends
-//   Heard          is played: kHeardEndMessage is posted  Placed, by the pump once it has
-//                                                         written the last frame while Playing
-//                                                         and the output has played it
+//   Due            is written and heard within          Placed, by the pump once it has
+//                  kEndNoticeFrames: kEndDueMessage is    written the last frame while Playing
+//                  posted                                 and the output is that close to it
 //
 // m_interrupted stands apart: set by interrupt() (UI, before a flushing
 // seek or the end of the pipeline), cleared by restart() (strand). While it
 // is set the streaming thread takes nothing more and the pump throws away
 // what waits and mixes nothing, whatever m_play says; an end already placed
-// is still posted once heard. m_sink is set once, by attach(), before the
+// is still posted once due. m_sink is set once, by attach(), before the
 // first play; the pump reads it only once a play has begun.
 class SoundFeed
 {
@@ -218,8 +221,9 @@ public:
     void restart();
 
     // Adds the sound due in [from, from + frames) output frames into `mix`;
-    // on the output's streaming thread. Posts kHeardEndMessage on the
-    // medium's bus once the output has played the medium's last frame.
+    // on the output's streaming thread. Posts kEndDueMessage on the
+    // medium's bus once the output has written the medium's last frame and
+    // will play it within kEndNoticeFrames.
     void mixInto(gint64 from, gint64 frames, float *mix, gint64 heard);
     // After the chunk that mixInto() filled counts as written.
     void noteWritten();
@@ -229,11 +233,17 @@ public:
     static constexpr gint64 kStillComing = std::numeric_limits<gint64>::max();
     // Playing with sound still to come, or sound or the end still to hear.
     bool needsOutput();
-    // When the medium's end is still to be heard, the output frame where it is.
-    std::optional<gint64> endToHear();
+    // When the medium's end is still to be announced, the output frame at
+    // which the output should announce it.
+    std::optional<gint64> endToAnnounce();
     void noteHeard(gint64 heard);
 
-    static constexpr const char *kHeardEndMessage = "zorvi-heard-end";
+    static constexpr const char *kEndDueMessage = "zorvi-end-due";
+    // How long before a medium's last sound is heard its end is announced,
+    // so that the next entry's commands run meanwhile and its sound follows
+    // the last one's at once; no longer than a stop or pause may take to be
+    // heard, since what was written plays out.
+    static constexpr gint64 kEndNoticeFrames = SoundOutput::kRate * 40 / 1000;
 
     // What became of the medium's sound other than being mixed on time,
     // since the feed was made: the first place to look when the sound
@@ -277,7 +287,7 @@ private:
     void logCounts(const char *what, const Counts &counts) const;
 
     enum class Play { Held, HeldWithSound, Resuming, Playing };
-    enum class End { StillComing, Placed, Heard };
+    enum class End { StillComing, Placed, Due };
     bool released() const { return m_play == Play::Resuming || m_play == Play::Playing; }
     // Sound waits whose time is set anew when the play resumes.
     bool retiming() const { return m_play == Play::HeldWithSound || m_play == Play::Resuming; }
@@ -285,7 +295,7 @@ private:
     const std::shared_ptr<SoundOutput> m_output;
     const int m_serial;  // names the feed in the log
     std::atomic<bool> m_attached {false};
-    ElementPtr m_sink;  // posts the heard end into the medium's pipeline
+    ElementPtr m_sink;  // posts the due end into the medium's pipeline
 
     std::mutex m_mutex;
     std::condition_variable m_room;

@@ -345,8 +345,9 @@ void TestGstDevice::pauseJustBeforeTheEndHoldsTheEnd_data()
 }
 
 // Paused in its last moments, when the medium has handed over all its sound
-// but the output has not played it: the entry stays paused, however long,
-// and ends only once the resumed play has been heard to the end.
+// but the output has not played it, just before the end is announced: the
+// entry stays paused, however long, and ends only once the resumed play has
+// come to its end.
 void TestGstDevice::pauseJustBeforeTheEndHoldsTheEnd()
 {
     QFETCH(QString, medium);
@@ -355,7 +356,9 @@ void TestGstDevice::pauseJustBeforeTheEndHoldsTheEnd()
     player.open(m);
     player.command("PLAY");
     const QDeadlineTimer deadline(kPatienceMs);
-    while (player.control.position() < m.endMs - 45 && !deadline.hasExpired())
+    const qint32 noticeMs
+        = qint32(mci::gst::SoundFeed::kEndNoticeFrames * 1000 / mci::gst::SoundOutput::kRate);
+    while (player.control.position() < m.endMs - noticeMs - 45 && !deadline.hasExpired())
         QTest::qWait(1);
     player.command("PAUSE");
     QCOMPARE(player.control.mode(), int(mci::ModePaused));

@@ -259,6 +259,15 @@ void countLostLines(QtMsgType type, const QMessageLogContext &context, const QSt
 // with it, and the entry is heard and ends there.
 void TestServerLost::sinkSlowToStartIsNotTakenForLost()
 {
+    // The server of the test before went away while the output was still
+    // connected: a play finds that out and says so, which is that test's
+    // loss, not this one's.
+    {
+        TonePlay before = playLongTone();
+        QTRY_VERIFY_WITH_TIMEOUT(!output()->isHeard(), kPatienceMs);
+        before.device->close();
+        QTRY_VERIFY_WITH_TIMEOUT(output()->inStandby(), kPatienceMs);
+    }
     SoundServer server(SoundServer::Kind::PulseAudioRewinding);
     lostLines = 0;
     passOn = qInstallMessageHandler(countLostLines);

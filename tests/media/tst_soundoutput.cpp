@@ -96,7 +96,7 @@ struct FedMedium
             const GstStructure *structure = gst_message_get_structure(message.get());
             if (GST_MESSAGE_TYPE(message.get()) == GST_MESSAGE_ERROR)
                 return false;
-            if (gst_structure_has_name(structure, SoundFeed::kHeardEndMessage))
+            if (gst_structure_has_name(structure, SoundFeed::kEndDueMessage))
                 return true;
         }
         return false;
