@@ -1,15 +1,30 @@
 #include "media/gst/busmessages.h"
 
 #include "media/gst/handles.h"
+#include "media/gst/pipelines.h"
 #include "media/gst/soundoutput.h"
 
 namespace mci::gst {
 
-bool isEndDue(GstMessage *message)
+namespace {
+
+bool isElementMessage(GstMessage *message, const char *name)
 {
     const GstStructure *structure = gst_message_get_structure(message);
     return GST_MESSAGE_TYPE(message) == GST_MESSAGE_ELEMENT && structure
-        && gst_structure_has_name(structure, SoundFeed::kEndDueMessage);
+        && gst_structure_has_name(structure, name);
+}
+
+}  // namespace
+
+bool isEndDue(GstMessage *message)
+{
+    return isElementMessage(message, SoundFeed::kEndDueMessage);
+}
+
+bool isLastPicture(GstMessage *message)
+{
+    return isElementMessage(message, kLastPictureMessage);
 }
 
 QString errorText(GstMessage *message)

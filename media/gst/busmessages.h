@@ -15,6 +15,9 @@ class SoundFeed;
 // and is about to play it.
 bool isEndDue(GstMessage *message);
 
+// The picture sink's note that the last picture is on screen.
+bool isLastPicture(GstMessage *message);
+
 // An error message's text; empty if it carries none.
 QString errorText(GstMessage *message);
 

@@ -66,14 +66,15 @@ std::optional<MediumKind> kindOf(const QString &deviceType)
 // is a fault):
 //
 //   state                        mode     playActive atEnd streamEnded endDue broken
-//   opened, stopped              Stopped  no         no    no          no       no
-//   playing                      Playing  yes        no    either      either   no
-//   paused                       Paused   yes        no    either      either   no
-//   played to the end            Stopped  no         yes   yes         either*  no
-//   failed while playing         Stopped  no         any   any         any      yes
+//   opened, stopped              Stopped  no         no    no          no     no
+//   playing                      Playing  yes        no    either      either no
+//   paused                       Paused   yes        no    either      either no
+//   played to the end            Stopped  no         yes   either*     either* no
+//   failed while playing         Stopped  no         any   any         any    yes
 //
-// (*) endDue is set when the medium has sound; one without sound ends on
-// streamEnded alone. STOP and a CD track change bring every flag but broken
+// (*) A medium with sound ends on endDue once its last picture, if it has
+// pictures, is on screen (lastPicture, or streamEnded); one without sound on
+// streamEnded. STOP and a CD track change bring every flag but broken
 // back to the first row; broken goes only with the medium.
 struct GstDevice::Medium
 {
@@ -85,6 +86,7 @@ struct GstDevice::Medium
     bool atEnd = false;  // the medium (the track, for CD) has played to its end
     bool streamEnded = false;  // the pipeline's end of stream: every sink has had all
     bool endDue = false;  // the shared output has written the last of the sound and plays it soon
+    bool lastPicture = false;  // the last picture is on screen
     bool broken = false;  // the stream failed; only a new "OPEN" helps
     bool rewinding = false;  // a STOP's rewind is still under way on the strand
     qint32 lastPositionMs = 0;  // where a pause, stop or track change left the position
@@ -114,10 +116,16 @@ struct GstDevice::Medium
     GstBus *bus() const { return stream->bus.get(); }
     SoundFeed &feed() const { return *stream->feed; }
 
-    // The end has come when the pipeline has ended and, if the medium has
-    // sound, the shared output has written the last of it and plays it
-    // within moments: the next entry's commands run meanwhile.
-    bool playedOut() const { return streamEnded && (endDue || !feed().hasSound()); }
+    // The end has come when the shared output has written the last of the
+    // medium's sound and plays it within moments, and the last picture is
+    // on screen, so that the next entry's commands run meanwhile; for a
+    // medium without sound, when the pipeline has ended.
+    bool playedOut() const
+    {
+        if (!feed().hasSound())
+            return streamEnded;
+        return endDue && (streamEnded || lastPicture || !stream->clipSize.isValid());
+    }
 
     qint32 startMs() const { return kind == MediumKind::CdAudio ? toc().trackStartMs(cdTrack) : 0; }
     qint32 spanMs() const
@@ -263,6 +271,8 @@ bool GstDevice::report(GstMessage *message)
             medium.streamEnded = true;
         else if (isEndDue(message))
             medium.endDue = true;
+        else if (isLastPicture(message))
+            medium.lastPicture = true;
         if (!medium.playActive || !medium.playedOut())
             return false;
         medium.atEnd = true;
@@ -308,6 +318,7 @@ void GstDevice::absorbPendingMessages(bool endCounts)
         case GST_MESSAGE_EOS: medium.streamEnded = medium.streamEnded || endCounts; break;
         case GST_MESSAGE_ELEMENT:
             medium.endDue = medium.endDue || (endCounts && isEndDue(message.get()));
+            medium.lastPicture = medium.lastPicture || (endCounts && isLastPicture(message.get()));
             break;
         case GST_MESSAGE_ERROR: noteStreamError(message.get()); break;
         default: break;
@@ -439,7 +450,7 @@ void GstDevice::startRewind(std::optional<int> track)
     Medium &medium = *m_medium;
     medium.feed().interrupt();
     medium.rewinding = true;
-    medium.atEnd = medium.streamEnded = medium.endDue = false;
+    medium.atEnd = medium.streamEnded = medium.endDue = medium.lastPicture = false;
     medium.lastPositionMs = 0;
     medium.strand.post([stream = medium.stream, track] {
         GstElement *pipeline = stream->pipeline.get();

@@ -60,6 +60,28 @@ void watchFirstBuffer(GstElement *sink, const std::function<void()> &hook)
         [](gpointer hookCopy) { delete static_cast<std::function<void()> *>(hookCopy); });
 }
 
+GstPadProbeReturn lastPictureCame(GstPad *pad, GstPadProbeInfo *info, gpointer)
+{
+    if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
+        ElementPtr sink(gst_pad_get_parent_element(pad));
+        gst_element_post_message(
+            sink.get(),
+            gst_message_new_element(GST_OBJECT(sink.get()),
+                                    gst_structure_new_empty(kLastPictureMessage)));
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// The end of the pictures as it comes to the sink, which shows the last one
+// until its time is up before it posts its own end of stream.
+void watchLastPicture(GstElement *sink)
+{
+    PadPtr pad(gst_element_get_static_pad(sink, "sink"));
+    if (pad)
+        gst_pad_add_probe(pad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, lastPictureCame, nullptr,
+                          nullptr);
+}
+
 // Elements added to a bin and linked, in stream order. The bin owns them.
 using Branch = std::vector<GstElement *>;
 
@@ -238,6 +260,7 @@ private:
             return {};
         m_frames->attach(GST_APP_SINK(sink.get()));
         watchFirstBuffer(sink.get(), m_onFirstFrame);
+        watchLastPicture(sink.get());
         if (!addChain(m_bin, {convert.get(), sink.get()}))
             return {};
         return {convert.get(), sink.get()};

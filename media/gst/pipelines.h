@@ -54,6 +54,10 @@ PipelinePtr aviPipeline(const QByteArray &location, const AudioOutput &output, F
                         const std::function<void()> &onFirstFrame = {});
 
 inline constexpr const char *kVideoSinkName = "videosink";
+// Posted by the picture sink when the end of the pictures reaches it: the
+// last picture is on screen, and is shown until the medium's end, within a
+// picture's time.
+inline constexpr const char *kLastPictureMessage = "zorvi-last-picture";
 inline constexpr const char *kAudioSinkName = "audiosink";
 inline constexpr const char *kCdSourceName = "cdsource";
 

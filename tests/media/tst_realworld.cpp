@@ -3,6 +3,7 @@
 // for the network. The media are made at the start by Debian's ffmpeg.
 
 #include "media/gst/gstreamerdevice.h"
+#include "media/gst/soundoutput.h"
 #include "media/mcicontrol.h"
 #include "media/mcierrors.h"
 #include "tests/fixtures/testmedia.h"
@@ -173,7 +174,10 @@ void TestRealWorld::everyKindPlaysToItsEnd()
     QVERIFY(done.wait(kPatienceMs));
     QCOMPARE(done.size(), 1);
     QCOMPARE(done.at(0).at(0).toInt(), 1);
-    QVERIFY2(played.elapsed() >= control.length() - kSlackMs,
+    // The end is announced while its last sound is still to be heard.
+    const qint64 noticeMs
+        = mci::gst::SoundFeed::kEndNoticeFrames * 1000 / mci::gst::SoundOutput::kRate;
+    QVERIFY2(played.elapsed() >= control.length() - kSlackMs - noticeMs,
              qPrintable(QString::number(played.elapsed())));
     QCOMPARE(bool(heard), sound);
 
