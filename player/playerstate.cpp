@@ -30,6 +30,13 @@ void PlayerState::appendEntries(const QStringList &paths, const QStringList &nam
     Q_EMIT playlistChanged();
 }
 
+void PlayerState::takeNewPlaylist(const QStringList &paths, const QStringList &names)
+{
+    setPlaylist(paths, names);
+    setCurrentNumber(QStringLiteral("0"));
+    LOADFLAG = 1;
+}
+
 void PlayerState::setCurrentNumber(const QString &text)
 {
     change(this, m_currentNumber, text, &PlayerState::currentNumberChanged);

@@ -32,6 +32,9 @@ public:
     void clearPlaylist() { setPlaylist({}, {}); }
     void appendEntries(const QStringList &paths, const QStringList &names);
     void appendEntry(const QString &path, const QString &name) { appendEntries({path}, {name}); }
+    // A new playlist chosen as a whole (the file dialog's, files dropped):
+    // from the first number, opened by the deferred reload.
+    void takeNewPlaylist(const QStringList &paths, const QStringList &names);
 
     // The current number as the user gave it: "6.5", "05" and any text
     // typed in the jump dialog stay as they are; the rules of base/numbers
