@@ -44,7 +44,7 @@ public:
     // and takes the command-line text (or the start-up memory) as playlist.
     void Form_Load(const QString &commandLine);
     // A file handed over by a later start of the program: it becomes the
-    // one-entry playlist of a start with this command line, opened and played.
+    // playlist of a start with this command line, opened and played.
     void takeCommandLine(const QString &commandLine);
 
     QAction *action(const QString &name) const { return m_actions.value(name); }
@@ -171,6 +171,8 @@ private:
     void setMemoryCaptions(int n, const QString &caption);
     void setCaptionAsWritten(const QString &caption);
     void pickFromList(QListWidget *list);
+    void startFromList(const QString &commandLine);
+    void startPlaylist(const QStringList &paths, const QStringList &names);
     void send(const char *command);
 
     SettingsStore &m_store;
@@ -180,4 +182,7 @@ private:
     int m_iconNumber = 0;
     quint64 m_polledPlay = 0;  // MMControl::playSerial() of the play whose end was last armed
     poller::MinuteClock m_clock;  // the text of LBLTIME
+    // Counts the playlists given as a whole (command lines, lists, drops):
+    // a list read late gives way to any playlist given after it.
+    quint64 m_playlistsAsked = 0;
 };
