@@ -139,6 +139,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Files, lists and folders dropped here become the playlist, as the
+    // file dialog's "決定" makes its own the playlist.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildFilePanel();
@@ -172,6 +176,7 @@ private:
     void setCaptionAsWritten(const QString &caption);
     void pickFromList(QListWidget *list);
     void startFromList(const QString &commandLine);
+    void takeDropped(const QStringList &paths);
     void startPlaylist(const QStringList &paths, const QStringList &names);
     void send(const char *command);
 
