@@ -20,6 +20,7 @@ void PlayerState::setPlaylist(const QStringList &paths, const QStringList &names
 {
     m_paths = paths;
     m_names = names;
+    ++m_playlistChanges;
     Q_EMIT playlistChanged();
 }
 
@@ -27,6 +28,7 @@ void PlayerState::appendEntries(const QStringList &paths, const QStringList &nam
 {
     m_paths += paths;
     m_names += names;
+    ++m_playlistChanges;
     Q_EMIT playlistChanged();
 }
 

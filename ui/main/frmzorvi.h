@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -175,6 +176,7 @@ private:
     void setMemoryCaptions(int n, const QString &caption);
     void setCaptionAsWritten(const QString &caption);
     void pickFromList(QListWidget *list);
+    std::function<bool()> askForPlaylist();
     void startFromList(const QString &commandLine);
     void takeDropped(const QStringList &paths);
     void startPlaylist(const QStringList &paths, const QStringList &names);
@@ -187,7 +189,7 @@ private:
     int m_iconNumber = 0;
     quint64 m_polledPlay = 0;  // MMControl::playSerial() of the play whose end was last armed
     poller::MinuteClock m_clock;  // the text of LBLTIME
-    // Counts the playlists given as a whole (command lines, lists, drops):
-    // a list read late gives way to any playlist given after it.
+    // Counts the playlists asked to be read in the background (lists,
+    // drops): only the last one asked for is taken.
     quint64 m_playlistsAsked = 0;
 };

@@ -59,10 +59,9 @@ void FRMZORVI::dropEvent(QDropEvent *event)
 // not answer.
 void FRMZORVI::takeDropped(const QStringList &paths)
 {
-    const quint64 serial = ++m_playlistsAsked;
-    playlistfile::readGivenLater(paths).then(this,
-                                             [this, serial](const playlistfile::Entries &got) {
-                                                 if (serial == m_playlistsAsked)
-                                                     state.takeNewPlaylist(got.paths, got.names);
-                                             });
+    playlistfile::readGivenLater(paths).then(
+        this, [this, wanted = askForPlaylist()](const playlistfile::Entries &got) {
+            if (wanted())
+                state.takeNewPlaylist(got.paths, got.names);
+        });
 }

@@ -100,27 +100,38 @@ void FRMZORVI::takeCommandLine(const QString &commandLine)
         startPlaylist({commandLine}, {kCommandLineName});
 }
 
+// A playlist read in the background is still wanted when no other has been
+// asked for since and nothing else has changed the playlist meanwhile (a
+// memory loaded, the file dialog's "決定", a file handed over).
+std::function<bool()> FRMZORVI::askForPlaylist()
+{
+    const quint64 asked = ++m_playlistsAsked;
+    const quint64 changes = state.playlistChanges();
+    return [this, asked, changes] {
+        return asked == m_playlistsAsked && changes == state.playlistChanges();
+    };
+}
+
 // A list given as the command line is read off this thread (it may lie on
 // a share that does not answer); one that cannot be read is the one entry
 // any other command line makes.
 void FRMZORVI::startFromList(const QString &commandLine)
 {
-    const quint64 serial = ++m_playlistsAsked;
-    playlistfile::readLater(commandLine)
-        .then(this, [this, serial, commandLine](const std::optional<playlistfile::Entries> &list) {
-            if (serial != m_playlistsAsked)
-                return;  // a later playlist has come meanwhile
-            if (list)
-                startPlaylist(list->paths, list->names);
-            else
-                startPlaylist({commandLine}, {kCommandLineName});
-        });
+    auto start = [this, wanted = askForPlaylist(),
+                  commandLine](const std::optional<playlistfile::Entries> &list) {
+        if (!wanted())
+            return;
+        if (list)
+            startPlaylist(list->paths, list->names);
+        else
+            startPlaylist({commandLine}, {kCommandLineName});
+    };
+    playlistfile::readLater(commandLine).then(this, start);
 }
 
 // The playlist of a start with a command line, its first entry opened and played.
 void FRMZORVI::startPlaylist(const QStringList &paths, const QStringList &names)
 {
-    ++m_playlistsAsked;
     // Nothing of the old playlist moves on or reloads over the new one.
     state.DONEMODE = false;
     state.LOADFLAG = 0;
