@@ -6,6 +6,7 @@
 #include "player/playlistfile.h"
 #include "tests/fixtures/stuckshare.h"
 #include "tests/support/bytenamedfolder.h"
+#include "tests/support/files.h"
 #include "tests/support/permissions.h"
 
 #include <QDir>
@@ -25,12 +26,6 @@ const QString kFolder = QStringLiteral("/music/lists");
 
 // "あ.wav" in Shift-JIS, as a list written on an old Japanese desktop names it.
 const QByteArray kShiftJisName = QByteArrayLiteral("\x82\xa0.wav");
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "startup/frmstart.h"
+#include "tests/support/files.h"
 #include "tests/support/testwindow.h"
 
 #include <QAction>
@@ -48,12 +49,6 @@ QStringList openWave(const QString &path)
 QStringList autostart(const QStringList &opening)
 {
     return QStringList {"CLOSE"} + opening + QStringList {"TimeFormat=0", "Length?", "PLAY"};
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 const Store kMemory2 = {

@@ -1,6 +1,7 @@
 // Files, lists and folders dropped on the main window, with Qt's own drag
 // events sent where a user drops them: on the playlist.
 
+#include "tests/support/files.h"
 #include "tests/support/testwindow.h"
 
 #include <QApplication>
@@ -25,12 +26,6 @@ private:
 };
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &content = "x")
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 // "@" stands for the test's folder.
 QStringList inFolder(QStringList texts, const QString &folder)
