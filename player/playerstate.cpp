@@ -20,6 +20,7 @@ void PlayerState::setPlaylist(const QStringList &paths, const QStringList &names
 {
     m_paths = paths;
     m_names = names;
+    ++m_playlistChanges;
     Q_EMIT playlistChanged();
 }
 
@@ -27,7 +28,15 @@ void PlayerState::appendEntries(const QStringList &paths, const QStringList &nam
 {
     m_paths += paths;
     m_names += names;
+    ++m_playlistChanges;
     Q_EMIT playlistChanged();
+}
+
+void PlayerState::takeNewPlaylist(const QStringList &paths, const QStringList &names)
+{
+    setPlaylist(paths, names);
+    setCurrentNumber(QStringLiteral("0"));
+    LOADFLAG = 1;
 }
 
 void PlayerState::setCurrentNumber(const QString &text)

@@ -32,6 +32,12 @@ public:
     void clearPlaylist() { setPlaylist({}, {}); }
     void appendEntries(const QStringList &paths, const QStringList &names);
     void appendEntry(const QString &path, const QString &name) { appendEntries({path}, {name}); }
+    // A new playlist chosen as a whole (the file dialog's, files dropped):
+    // from the first number, opened by the deferred reload.
+    void takeNewPlaylist(const QStringList &paths, const QStringList &names);
+    // Counts every change of the playlist: a playlist read in the
+    // background is taken only if nothing has changed it meanwhile.
+    quint64 playlistChanges() const { return m_playlistChanges; }
 
     // The current number as the user gave it: "6.5", "05" and any text
     // typed in the jump dialog stay as they are; the rules of base/numbers
@@ -87,6 +93,7 @@ Q_SIGNALS:
 private:
     QStringList m_paths;
     QStringList m_names;
+    quint64 m_playlistChanges = 0;
     QString m_currentNumber = QStringLiteral("0");
     QString m_fileCaption = QStringLiteral("ファイル名");
     QString m_fileName;

@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDir>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void secondStartHandsItsFileOver();
     void startWithoutAFileRaisesThePlayer();
     void crashedPlayersNameIsTakenOver();
+    void listOnTheCommandLinePlaysItsEntries();
+    void listHandedToTheRunningPlayer();
 
 private:
     QProcess *startPlayer(const QStringList &arguments, const QString &folder = QString());
@@ -32,6 +35,8 @@ private:
     QString playbackStatus() const;
     QStringList playerNames() const;
     qint64 ownerPid() const;
+    bool pressNext() const;
+    QString writeList(const QString &name, const QByteArray &content) const;
 
     PrivateSessionBus m_bus;
     QDBusConnection m_client {QString()};
@@ -201,6 +206,71 @@ void OnePlayerTest::crashedPlayersNameIsTakenOver()
                                          MprisService::kRootInterface, QStringLiteral("Quit"));
     QCOMPARE(m_client.call(quit, QDBus::Block, 10000).type(), QDBusMessage::ReplyMessage);
     QVERIFY(endsWithZero(*next));
+}
+
+bool OnePlayerTest::pressNext() const
+{
+    const QDBusMessage next
+        = QDBusMessage::createMethodCall(MprisService::kServiceName, MprisService::kObjectPath,
+                                         MprisService::kPlayerInterface, QStringLiteral("Next"));
+    return m_client.call(next, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+}
+
+// A list beside the test's media; "PORT" in it becomes the port given.
+QString OnePlayerTest::writeList(const QString &name, const QByteArray &content) const
+{
+    QFile list(m_work.filePath(QStringLiteral("media/") + name));
+    if (!list.open(QIODevice::WriteOnly) || list.write(content) != content.size())
+        return {};
+    return list.fileName();
+}
+
+// The list's entries become the playlist in order, the first playing; the
+// web address among them is left out without a connection.
+void OnePlayerTest::listOnTheCommandLinePlaysItsEntries()
+{
+    QTcpServer web;
+    QVERIFY(web.listen(QHostAddress::LocalHost));
+    const QByteArray url = "http://127.0.0.1:" + QByteArray::number(web.serverPort()) + "/a.wav";
+    const QString list = writeList(QStringLiteral("list.m3u8"),
+                                   "#EXTM3U\r\n#EXTINF:30,web\r\n" + url
+                                       + "\r\n#EXTINF:30,first\r\nfirst.wav\r\n"
+                                         "二曲目 #2.wav\r\n");
+    QVERIFY(!list.isEmpty());
+
+    startPlayer({list});
+    QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_first), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(playbackStatus(), QStringLiteral("Playing"), 10000);
+    QVERIFY(pressNext());
+    QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_second), 10000);
+    QVERIFY(pressNext());
+    QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_first), 10000);
+    QVERIFY(!web.hasPendingConnections());
+    QVERIFY(!web.waitForNewConnection(500));
+}
+
+// A later start hands its list over as it hands a file over: the running
+// player takes the list's entries and plays the first.
+void OnePlayerTest::listHandedToTheRunningPlayer()
+{
+    QTcpServer web;
+    QVERIFY(web.listen(QHostAddress::LocalHost));
+    const QString list = writeList(QStringLiteral("list.pls"),
+                                   "[playlist]\nFile1=二曲目 #2.wav\nFile2=http://127.0.0.1:"
+                                       + QByteArray::number(web.serverPort())
+                                       + "/b.wav\nFile3=first.wav\nNumberOfEntries=3\n");
+    QVERIFY(!list.isEmpty());
+
+    QProcess *first = startPlayer({m_first});
+    QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_first), 20000);
+    QVERIFY(endsWithZero(*startPlayer({QFileInfo(list).fileName()}, QFileInfo(list).path())));
+    QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_second), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(playbackStatus(), QStringLiteral("Playing"), 10000);
+    QVERIFY(pressNext());
+    QTRY_COMPARE_WITH_TIMEOUT(playingUri(), fileUri(m_first), 10000);
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(!web.hasPendingConnections());
+    QVERIFY(!web.waitForNewConnection(500));
 }
 
 QTEST_MAIN(OnePlayerTest)

@@ -1,6 +1,6 @@
+#include "base/filenames.h"
 #include "base/pathcodec.h"
 #include "tests/support/permissions.h"
-#include "ui/filedialog/filenames.h"
 
 #include <QDir>
 #include <QFile>

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void nextTenTimesLeavesFewThreads();
     void quitEndsTheProgramAtOnce();
     void waveHeaderClaimingFourGigabytes();
+    void listOnTheShareGivenAtStart();
 
 private:
     bool mount(StuckShare &share);
@@ -90,6 +91,8 @@ void TestDeadShare::initTestCase()
     QVERIFY(!writeWav(m_source.path(), QStringLiteral("long.wav"), 8000).isEmpty());
     QVERIFY(!writeAvi(m_source.path(), QStringLiteral("long.avi"), 8000).isEmpty());
     QVERIFY(!writeMidi(m_source.path(), QStringLiteral("song.mid")).path.isEmpty());
+    QFile list(m_source.filePath(QStringLiteral("list.m3u")));
+    QVERIFY(list.open(QIODevice::WriteOnly) && list.write("#EXTM3U\nlong.wav\ne1.wav\n") > 0);
     for (int n = 0; n < 11; ++n)
         QVERIFY(!writeWav(m_source.path(), QStringLiteral("e%1.wav").arg(n), 300).isEmpty());
     QVERIFY(!writeWav(m_local.path(), QStringLiteral("short.wav"), 400).isEmpty());
@@ -287,6 +290,31 @@ void TestDeadShare::waveHeaderClaimingFourGigabytes()
     beat.start();
     window.frm->CMDNUM_Click(0);
     QTRY_VERIFY_WITH_TIMEOUT(!window.frm->mci().busy(), kPatienceMs);
+    const qint64 longestGap = beat.stop();
+    QVERIFY2(longestGap < longestGapAllowedMs(),
+             qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longestGap)));
+}
+
+// A list given at start whose share answers nothing is read off the
+// window's thread: the window answers while the read waits, and the list
+// plays once the share answers again.
+void TestDeadShare::listOnTheShareGivenAtStart()
+{
+    StuckShare share(m_source.path());
+    if (!mount(share))
+        QSKIP("FUSE cannot mount here");
+    RealWindow window;
+    Heartbeat beat;
+    beat.start();
+    QVERIFY(share.block(StuckShare::What::Everything));
+    window.frm->Form_Load(share.mountPoint() + QStringLiteral("/list.m3u"));
+    QTRY_VERIFY_WITH_TIMEOUT(threadsWaitingOnTheShare() > 0, kPatienceMs);
+    QCOMPARE(window.frm->state.count(), 0);
+
+    QVERIFY(share.release());
+    QTRY_COMPARE_WITH_TIMEOUT(window.frm->state.count(), 2, kPatienceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window.frm->mci().mode(), int(mci::ModePlaying), kPatienceMs);
+    QCOMPARE(window.frm->state.path(0), share.mountPoint() + QStringLiteral("/long.wav"));
     const qint64 longestGap = beat.stop();
     QVERIFY2(longestGap < longestGapAllowedMs(),
              qPrintable(QStringLiteral("the window did not answer for %1 ms").arg(longestGap)));

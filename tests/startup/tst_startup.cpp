@@ -1,7 +1,10 @@
 #include "startup/frmstart.h"
+#include "tests/support/files.h"
 #include "tests/support/testwindow.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -19,6 +22,9 @@ private Q_SLOTS:
     void saveMemory_data();
     void saveMemory();
     void saveAfterCommandLineStart();
+    void startWithAList_data();
+    void startWithAList();
+    void memorySavedFromALongList();
     void loadMemoryKeepsNumber();
     void memoryEntriesActOnTheirMemory_data();
     void memoryEntriesActOnTheirMemory();
@@ -219,6 +225,79 @@ void TestStartup::saveAfterCommandLineStart()
     t.frm->MNUSAVE_Click(1);
     QCOMPARE(t.store.read(u"REGMUSIC", u"FILE1", u"0"), QString("ファイル指定起動"));
     QCOMPARE(t.store.read(u"REGMUSIC", u"PATH1", u"0"), QString("/m/曲.wav"));
+}
+
+void TestStartup::startWithAList_data()
+{
+    QTest::addColumn<QString>("listName");
+    QTest::addColumn<QByteArray>("content");  // null: no file; empty: an empty list
+    QTest::addColumn<QStringList>("paths");  // "@" stands for the list's folder
+    QTest::addColumn<QStringList>("names");
+
+    QTest::newRow("its entries, the first playing")
+        << "list.m3u8" << QByteArray("#EXTM3U\nhttp://127.0.0.1:9/c.wav\nb.wav\n/m/a.wav\n")
+        << QStringList {"@/b.wav", "/m/a.wav"} << QStringList {"b.wav", "a.wav"};
+    QTest::newRow("an empty list")
+        << "empty.pls" << QByteArray("") << QStringList() << QStringList();
+    QTest::newRow("a list that is not there is one entry")
+        << "none.m3u" << QByteArray() << QStringList {"@/none.m3u"}
+        << QStringList {"ファイル指定起動"};
+    QTest::newRow("a folder named as a list is one entry")
+        << "folder.pls" << QByteArray("folder") << QStringList {"@/folder.pls"}
+        << QStringList {"ファイル指定起動"};
+}
+
+// The list is read off the window's thread; once read it is the playlist of
+// a start with a file, its first entry opened and played. The start-up
+// memory is not loaded, as for any command line.
+void TestStartup::startWithAList()
+{
+    QFETCH(QString, listName);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, names);
+    QTemporaryDir dir;
+    const QString list = dir.filePath(listName);
+    if (content == "folder")
+        QVERIFY(QDir().mkpath(list));
+    else if (!content.isNull())
+        QVERIFY(writeFile(list, content));
+    paths.replaceInStrings(QStringLiteral("@"), dir.path());
+
+    TestWindow t;
+    for (const QStringList &entry : kMemory2 + Store {{"regzorvi", "start", "num", "2"}})
+        t.store.write(entry[0], entry[1], entry[2], entry[3]);
+    t.frm->Form_Load(list);
+    QTRY_VERIFY_WITH_TIMEOUT(t.device->journal.contains("PLAY"), 10000);
+
+    QCOMPARE(t.frm->state.paths(), paths);
+    QCOMPARE(t.frm->state.names(), names);
+    const QString first = paths.value(0);
+    QCOMPARE(t.takeJournal(),
+             QStringList({"STOP", "CLOSE"})
+                 + autostart(first.endsWith(".wav") ? openWave(first) : QStringList {}));
+    QCOMPARE(t.frm->LBLNUM->text(), QString("0"));
+    QVERIFY(t.frm->action("MNUSTNO")->isChecked());
+    QVERIFY(!t.frm->action("MNUUP2")->isChecked());
+}
+
+// A list has no cap of its own; a memory saved from it keeps entries 0 to 100.
+void TestStartup::memorySavedFromALongList()
+{
+    QTemporaryDir dir;
+    QByteArray content;
+    for (int n = 0; n < 150; ++n)
+        content += QByteArray::number(n) + ".mid\r\n";
+    QVERIFY(writeFile(dir.filePath("long.m3u"), content));
+    TestWindow t;
+    t.frm->Form_Load(dir.filePath("long.m3u"));
+    QTRY_COMPARE_WITH_TIMEOUT(t.frm->state.count(), 150, 10000);
+    t.prompts.typed << "long";
+    t.frm->MNUSAVE_Click(1);
+    SettingsStore reread(t.configDir.path());
+    QCOMPARE(reread.read(u"REGMUSIC", u"PATH1", u"100"), dir.filePath("100.mid"));
+    QCOMPARE(reread.read(u"REGMUSIC", u"FILE1", u"100"), QString("100.mid"));
+    QCOMPARE(reread.read(u"REGMUSIC", u"PATH1", u"101", QString("absent")), QString("absent"));
 }
 
 void TestStartup::loadMemoryKeepsNumber()

@@ -1,8 +1,8 @@
 #include "ui/filedialog/filecontrols.h"
 
+#include "base/filenames.h"
 #include "base/localfiles.h"
 #include "base/pathcodec.h"
-#include "ui/filedialog/filenames.h"
 
 #include <QDir>
 #include <QPainter>

@@ -1,5 +1,6 @@
 #include "ui/filedialog/frmfile.h"
 
+#include "base/filenames.h"
 #include "base/localfiles.h"
 #include "base/pathcodec.h"
 #include "player/playerstate.h"
@@ -7,7 +8,6 @@
 #include "ui/childwindow.h"
 #include "ui/classic/twips.h"
 #include "ui/filedialog/filecontrols.h"
-#include "ui/filedialog/filenames.h"
 #include "ui/pathlist.h"
 #include "ui/prompts.h"
 
@@ -99,7 +99,7 @@ void FRMFILE::buildBrowsers()
     CMBPAT = new QComboBox(this);
     CMBPAT->setObjectName(QStringLiteral("CMBPAT"));
     CMBPAT->setGeometry(twips::rect(0, 3240, 3852, 276));
-    CMBPAT->addItems({QStringLiteral("*.MID;*.WAV;*.AVI"), QStringLiteral("*.WAV"),
+    CMBPAT->addItems({filenames::kMediaPattern.toString(), QStringLiteral("*.WAV"),
                       QStringLiteral("*.AVI"), QStringLiteral("*.MID")});
     // No entry is chosen until Form_Load chooses the first, so that choice
     // is a change like any other and lists the folder with it.
@@ -337,21 +337,14 @@ void FRMFILE::CMDCOUNT_Click()
 
 // The dialog's playlist replaces the main window's, from the first number;
 // the main window's deferred reload opens it.
-void FRMFILE::handOverPlaylist()
+void FRMFILE::CMDOK_Click()
 {
     // The pair always has the same length; the names' count decides.
     const QStringList names = itemTexts(LSTFILE);
-    m_player.setPlaylist(itemTexts(LSTPATH).mid(0, names.size()), names);
-    m_player.setCurrentNumber(QStringLiteral("0"));
-}
-
-void FRMFILE::CMDOK_Click()
-{
-    handOverPlaylist();
+    m_player.takeNewPlaylist(itemTexts(LSTPATH).mid(0, names.size()), names);
     m_main.show();
     m_main.raise();
     m_main.activateWindow();
-    m_player.LOADFLAG = 1;
     close();
 }
 

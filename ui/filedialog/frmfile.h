@@ -71,7 +71,6 @@ private:
     void appendMainPlaylist();
     void appendFiles(const QStringList &names);
     void removeEntry(int index);
-    void handOverPlaylist();
 
     QWidget &m_main;
     PlayerState &m_player;

@@ -61,6 +61,7 @@ FRMZORVI::FRMZORVI(std::unique_ptr<mci::MciDevice> device, SettingsStore &store,
     setFont(QFont(fonts::kGothic, 9));
     setWindowIcon(pictures::programIcon());
     m_outerSize = new OuterSize(this);
+    setAcceptDrops(true);
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -44,7 +45,7 @@ public:
     // and takes the command-line text (or the start-up memory) as playlist.
     void Form_Load(const QString &commandLine);
     // A file handed over by a later start of the program: it becomes the
-    // one-entry playlist of a start with this command line, opened and played.
+    // playlist of a start with this command line, opened and played.
     void takeCommandLine(const QString &commandLine);
 
     QAction *action(const QString &name) const { return m_actions.value(name); }
@@ -139,6 +140,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Files, lists and folders dropped here become the playlist, as the
+    // file dialog's "決定" makes its own the playlist.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildFilePanel();
@@ -171,6 +176,10 @@ private:
     void setMemoryCaptions(int n, const QString &caption);
     void setCaptionAsWritten(const QString &caption);
     void pickFromList(QListWidget *list);
+    std::function<bool()> askForPlaylist();
+    void startFromList(const QString &commandLine);
+    void takeDropped(const QStringList &paths);
+    void startPlaylist(const QStringList &paths, const QStringList &names);
     void send(const char *command);
 
     SettingsStore &m_store;
@@ -180,4 +189,7 @@ private:
     int m_iconNumber = 0;
     quint64 m_polledPlay = 0;  // MMControl::playSerial() of the play whose end was last armed
     poller::MinuteClock m_clock;  // the text of LBLTIME
+    // Counts the playlists asked to be read in the background (lists,
+    // drops): only the last one asked for is taken.
+    quint64 m_playlistsAsked = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "base/numbers.h"
 #include "media/mcicontrol.h"
+#include "player/playlistfile.h"
 #include "settings/layout.h"
 #include "settings/memories.h"
 #include "settings/settingsstore.h"
@@ -69,6 +70,11 @@ void FRMZORVI::Form_Load(const QString &commandLine)
     for (PictureBox *picture : {IMGPLNO, IMGPLRE, IMGPLING})
         picture->resize(pictureSize);
 
+    if (playlistfile::isListName(commandLine)) {
+        // Its entries come when read, and the first of them plays then.
+        startFromList(commandLine);
+        return;
+    }
     if (!commandLine.isEmpty()) {
         // Taken whole: no trimming, no quotes removed, no splitting at spaces.
         state.appendEntry(commandLine, kCommandLineName);
@@ -88,11 +94,49 @@ void FRMZORVI::Form_Load(const QString &commandLine)
 
 void FRMZORVI::takeCommandLine(const QString &commandLine)
 {
+    if (playlistfile::isListName(commandLine))
+        startFromList(commandLine);
+    else
+        startPlaylist({commandLine}, {kCommandLineName});
+}
+
+// A playlist read in the background is still wanted when no other has been
+// asked for since and nothing else has changed the playlist meanwhile (a
+// memory loaded, the file dialog's "決定", a file handed over).
+std::function<bool()> FRMZORVI::askForPlaylist()
+{
+    const quint64 asked = ++m_playlistsAsked;
+    const quint64 changes = state.playlistChanges();
+    return [this, asked, changes] {
+        return asked == m_playlistsAsked && changes == state.playlistChanges();
+    };
+}
+
+// A list given as the command line is read off this thread (it may lie on
+// a share that does not answer); one that cannot be read is the one entry
+// any other command line makes.
+void FRMZORVI::startFromList(const QString &commandLine)
+{
+    auto start = [this, wanted = askForPlaylist(),
+                  commandLine](const std::optional<playlistfile::Entries> &list) {
+        if (!wanted())
+            return;
+        if (list)
+            startPlaylist(list->paths, list->names);
+        else
+            startPlaylist({commandLine}, {kCommandLineName});
+    };
+    playlistfile::readLater(commandLine).then(this, start);
+}
+
+// The playlist of a start with a command line, its first entry opened and played.
+void FRMZORVI::startPlaylist(const QStringList &paths, const QStringList &names)
+{
     // Nothing of the old playlist moves on or reloads over the new one.
     state.DONEMODE = false;
     state.LOADFLAG = 0;
     module1.MCHANGE();
-    state.setPlaylist({commandLine}, {kCommandLineName});
+    state.setPlaylist(paths, names);
     state.setGroupName(QString());
     state.setCurrentNumber(QStringLiteral("0"));
     module1.MAUTOSTART();

@@ -4,11 +4,16 @@
 #include <QStringList>
 #include <QStringView>
 
-// The file name rules of the file selection dialog: joining a folder and a
-// file name, the pattern list's wildcards and the listing of one folder.
+// The file name rules of the file selection dialog, which every other way of
+// choosing files follows too: joining a folder and a file name, the pattern
+// list's wildcards and the listing of one folder.
 // Names and paths are pathcodec texts, which give back the file's own bytes;
 // the lists show pathcodec::displayName() of them.
 namespace filenames {
+
+// The files of every kind the player opens, as the file dialog first lists
+// them and as folders and lists given to the player are read.
+constexpr QStringView kMediaPattern = u"*.MID;*.WAV;*.AVI";
 
 // The full path of a file: the folder, one "/", the name. A folder that ends
 // with "/" (the root) gets no second one.

@@ -1,4 +1,4 @@
-#include "ui/filedialog/filenames.h"
+#include "base/filenames.h"
 
 #include "base/localfiles.h"
 #include "base/pathcodec.h"
