@@ -30,6 +30,7 @@ expected=(
     ./usr/share/applications/zorvi.desktop
     ./usr/share/doc/zorvi/changelog.gz
     ./usr/share/doc/zorvi/copyright
+    ./usr/share/man/ja/man1/zorvi.1.gz
     ./usr/share/man/man1/zorvi.1.gz
     ./usr/share/metainfo/org.zorviplayer.zorvi.metainfo.xml
     ./usr/share/zorvi/ZORVI.HLP)
@@ -56,7 +57,9 @@ metainfo=$tree/usr/share/metainfo/org.zorviplayer.zorvi.metainfo.xml
 appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo's release is not $version"
 desktop-file-validate "$tree/usr/share/applications/zorvi.desktop" || fail "desktop entry"
-zcat "$tree/usr/share/man/man1/zorvi.1.gz" | grep -q "^\.TH ZORVI 1 .*\"ZORVIPlayer $version\"" \
-    || fail "manual page's version is not $version"
+for page in man1 ja/man1; do
+    zcat "$tree/usr/share/man/$page/zorvi.1.gz" | grep -q "^\.TH ZORVI 1 .*\"ZORVIPlayer $version\"" \
+        || fail "manual page $page/zorvi.1's version is not $version"
+done
 [[ "$("$tree/usr/bin/zorvi" --version)" == "ZORVIPlayer $version" ]] || fail "zorvi --version"
 echo "package: 1 passed, 0 failed"
