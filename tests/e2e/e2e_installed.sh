@@ -13,6 +13,7 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for file in bin/zorvi share/zorvi/ZORVI.HLP share/applications/zorvi.desktop \
+            share/metainfo/org.zorviplayer.zorvi.metainfo.xml share/man/{,ja/}man1/zorvi.1 \
             share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/zorvi.png; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
