@@ -35,6 +35,7 @@
 // its settings ([device] soundfont=), gst-launch's fluiddec through
 // XDG_DATA_DIRS.
 
+#include "bench/common/benchconfig.h"
 #include "bench/common/benchmedia.h"
 #include "bench/common/benchprocess.h"
 #include "bench/common/benchrows.h"
@@ -82,24 +83,7 @@ struct Options
     QString tag;
 };
 
-// A fresh settings folder for one run of the program, naming the soundfont
-// if one is chosen.
-class Config
-{
-public:
-    explicit Config(const QString &soundfont = {})
-        : m_store(m_dir.filePath(QStringLiteral("ZORVIPlayer")))
-    {
-        if (!soundfont.isEmpty())
-            m_store.write(layout::kZorviPlayer, layout::kDevice, layout::kSoundfont, soundfont);
-    }
-    QString home() const { return m_dir.path(); }
-    SettingsStore &store() { return m_store; }
-
-private:
-    QTemporaryDir m_dir;
-    SettingsStore m_store;
-};
+using bench::Config;
 
 QStringList programEnv(const Config &config)
 {
