@@ -23,6 +23,7 @@
 //   program_run --zorvi PATH --paused-player PATH [--media DIR] [--rows FILE]
 //               [--runs N] [--long-runs N] [--idle-seconds S] [--settle-seconds S]
 //               [--kinds wav,mid,avi] [--only cpu,idle,startup]
+//               [--idle-kinds empty,paused]
 //               [--soundfont PATH] [--tag NAME]
 //   program_run --zorvi PATH --profile OUT [--profile-seconds S] [--media DIR]
 //
@@ -75,6 +76,7 @@ struct Options
     double settleSeconds = 2;
     QStringList kinds;
     QStringList only;
+    QStringList idleKinds;
     QString rowsFile;
     QString profileOut;
     int profileSeconds = 30;
@@ -403,6 +405,9 @@ std::optional<double> idlePercent(const Options &options, bool paused, std::stri
 void measureIdle(const Options &options, bench::Rows &rows)
 {
     for (const bool paused : {false, true}) {
+        if (!options.idleKinds.contains(paused ? QStringLiteral("paused")
+                                               : QStringLiteral("empty")))
+            continue;
         std::vector<double> values;
         std::string why;
         for (int run = 0; run < options.longRuns && why.empty(); ++run) {
@@ -617,6 +622,9 @@ int main(int argc, char **argv)
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("cpu,idle,startup (all)."),
                                         QStringLiteral("LIST"), QStringLiteral("cpu,idle,startup"));
+    const QCommandLineOption idleKindsOption(
+        QStringLiteral("idle-kinds"), QStringLiteral("empty,paused (both) for idle."),
+        QStringLiteral("LIST"), QStringLiteral("empty,paused"));
     const QCommandLineOption profileOption(
         QStringLiteral("profile"), QStringLiteral("Record a perf profile."), QStringLiteral("OUT"));
     const QCommandLineOption profileSecondsOption(QStringLiteral("profile-seconds"),
@@ -624,8 +632,8 @@ int main(int argc, char **argv)
                                                   QStringLiteral("S"), QStringLiteral("30"));
     parser.addOptions({zorviOption, pausedOption, bench::mediaOption(), bench::rowsOption(),
                        runsOption, longRunsOption, idleOption, settleOption, kindsOption,
-                       onlyOption, profileOption, profileSecondsOption, bench::soundfontOption(),
-                       bench::tagOption()});
+                       onlyOption, idleKindsOption, profileOption, profileSecondsOption,
+                       bench::soundfontOption(), bench::tagOption()});
     parser.process(app);
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -643,6 +651,7 @@ int main(int argc, char **argv)
     options.settleSeconds = std::max(0.0, parser.value(settleOption).toDouble());
     options.kinds = parser.value(kindsOption).split(u',');
     options.only = parser.value(onlyOption).split(u',');
+    options.idleKinds = parser.value(idleKindsOption).split(u',');
     options.rowsFile = parser.value(bench::rowsOption());
     options.profileOut = parser.value(profileOption);
     options.profileSeconds = std::max(1, parser.value(profileSecondsOption).toInt());
