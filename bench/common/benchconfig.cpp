@@ -10,4 +10,9 @@ Config::Config(const QString &soundfont) : m_store(m_dir.filePath(QStringLiteral
         m_store.write(layout::kZorviPlayer, layout::kDevice, layout::kSoundfont, soundfont);
 }
 
+QCommandLineOption zorviOption()
+{
+    return {QStringLiteral("zorvi"), QStringLiteral("The program."), QStringLiteral("PATH")};
+}
+
 }  // namespace bench

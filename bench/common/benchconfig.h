@@ -2,6 +2,7 @@
 
 #include "settings/settingsstore.h"
 
+#include <QCommandLineOption>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,5 +21,8 @@ private:
     QTemporaryDir m_dir;
     SettingsStore m_store;
 };
+
+// --zorvi PATH: the zorvi binary that a benchmark runs.
+QCommandLineOption zorviOption();
 
 }  // namespace bench

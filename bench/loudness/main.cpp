@@ -324,8 +324,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption zorviOption(QStringLiteral("zorvi"), QStringLiteral("The program."),
-                                         QStringLiteral("PATH"));
+    const QCommandLineOption zorviOption = bench::zorviOption();
     const QCommandLineOption secondsOption(QStringLiteral("seconds"),
                                            QStringLiteral("Seconds of each tune (14)."),
                                            QStringLiteral("S"), QStringLiteral("14"));

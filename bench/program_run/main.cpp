@@ -599,8 +599,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption zorviOption(QStringLiteral("zorvi"), QStringLiteral("The program."),
-                                         QStringLiteral("PATH"));
+    const QCommandLineOption zorviOption = bench::zorviOption();
     const QCommandLineOption pausedOption(QStringLiteral("paused-player"),
                                           QStringLiteral("zorvi-paused-player."),
                                           QStringLiteral("PATH"));
