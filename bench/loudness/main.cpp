@@ -13,7 +13,11 @@
 //                        3 s after the first sound on: a level that moves
 //                        once the tune is heard shows here, and so do the
 //                        tune's own dynamics (gst-launch's figure, whose
-//                        level never moves, shows how much).
+//                        level never moves, shows how much);
+//   level move           the same of the difference between our short-term
+//                        loudness and gst-launch's, frame by frame from the
+//                        first sound of each: how far our level moved, the
+//                        tune's own dynamics cancelled.
 //
 // The tunes: three General MIDI tunes shipped by a Debian game
 // (planetblupi-music-midi) and the MIDI files of the run's media.
@@ -81,7 +85,7 @@ struct Loudness
 {
     double integrated = 0;
     double truePeak = 0;
-    std::optional<double> step;
+    std::map<int, double> shortTerm;  // by tenth of a second; silence left out
 };
 
 // The first frame with sound in the raw recording at `path`, looking on
@@ -107,19 +111,29 @@ qint64 framesIn(const QString &path)
     return QFileInfo(path).size() / kFrameBytes;
 }
 
-// The largest change of the short-term loudness within one second, from
-// kStepFromSeconds on; frames below the gate (silence) are left out.
-std::optional<double> largestStep(const std::map<int, double> &shortTermByTenth)
+// The largest change of a series of frames (by tenth of a second) within one
+// second, from kStepFromSeconds on.
+std::optional<double> largestStep(const std::map<int, double> &byTenth)
 {
     std::optional<double> largest;
-    for (const auto &[tenth, loudness] : shortTermByTenth) {
-        const auto later = shortTermByTenth.find(tenth + 10);
-        if (tenth < kStepFromSeconds * 10 || later == shortTermByTenth.end() || loudness < kGateLufs
-            || later->second < kGateLufs)
-            continue;
-        largest = std::max(largest.value_or(0.0), std::fabs(later->second - loudness));
+    for (const auto &[tenth, value] : byTenth) {
+        const auto later = byTenth.find(tenth + 10);
+        if (tenth >= kStepFromSeconds * 10 && later != byTenth.end())
+            largest = std::max(largest.value_or(0.0), std::fabs(later->second - value));
     }
     return largest;
+}
+
+// Our short-term loudness less theirs, in the frames both have.
+std::map<int, double> difference(const std::map<int, double> &ours,
+                                 const std::map<int, double> &theirs)
+{
+    std::map<int, double> difference;
+    for (const auto &[tenth, loudness] : ours) {
+        if (const auto their = theirs.find(tenth); their != theirs.end())
+            difference[tenth] = loudness - their->second;
+    }
+    return difference;
 }
 
 // ffmpeg's ebur128 over `seconds` of the raw recording from frame `first`.
@@ -160,8 +174,9 @@ std::optional<Loudness> analyse(const QString &raw, qint64 first, double seconds
     std::map<int, double> shortTerm;
     for (auto it = frame.globalMatch(output); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        shortTerm[int(std::lround(match.captured(1).toDouble() * 10))]
-            = match.captured(2).toDouble();
+        const double loudness = match.captured(2).toDouble();
+        if (loudness >= kGateLufs)
+            shortTerm[int(std::lround(match.captured(1).toDouble() * 10))] = loudness;
     }
     static const QRegularExpression summary(
         QStringLiteral(R"(Integrated loudness:\s*I:\s*(-?[\d.]+|-inf) LUFS)"
@@ -171,8 +186,7 @@ std::optional<Loudness> analyse(const QString &raw, qint64 first, double seconds
         *why = QStringLiteral("no ebur128 summary from ffmpeg");
         return std::nullopt;
     }
-    return Loudness {match.captured(1).toDouble(), match.captured(2).toDouble(),
-                     largestStep(shortTerm)};
+    return Loudness {match.captured(1).toDouble(), match.captured(2).toDouble(), shortTerm};
 }
 
 class Bench
@@ -261,13 +275,12 @@ private:
 
 struct Series
 {
-    std::vector<double> integrated, truePeak, step;
+    std::vector<double> integrated, truePeak, step, move;
     QString failure;
 };
 
-void addRow(bench::Rows &rows, const QString &id, const QString &label, const QString &unit,
-            const Series &ours, const std::vector<double> Series::*figure, const Series &theirs,
-            const QString &theirName, const QString &target)
+void addOurRow(bench::Rows &rows, const QString &id, const QString &label, const QString &unit,
+               const Series &ours, const std::vector<double> Series::*figure, const QString &target)
 {
     if ((ours.*figure).empty())
         rows.rowNotMeasured(
@@ -275,27 +288,39 @@ void addRow(bench::Rows &rows, const QString &id, const QString &label, const QS
             ours.failure.isEmpty() ? QStringLiteral("no measurement") : ours.failure, target);
     else
         rows.row(id, label, unit, bench::summarize(ours.*figure), target);
+    std::printf("%-100s %7.1f %s\n", qPrintable(label), bench::summarize(ours.*figure).median,
+                qPrintable(unit));
+}
+
+void addRow(bench::Rows &rows, const QString &id, const QString &label, const QString &unit,
+            const Series &ours, const std::vector<double> Series::*figure, const Series &theirs,
+            const QString &theirName, const QString &target = QStringLiteral("-"))
+{
+    addOurRow(rows, id, label, unit, ours, figure, target);
     if ((theirs.*figure).empty())
         rows.comparisonNotMeasured(id, theirName, QStringLiteral("failed"),
                                    theirs.failure.isEmpty() ? QStringLiteral("no measurement")
                                                             : theirs.failure);
     else
         rows.comparison(id, theirName, bench::summarize(theirs.*figure));
-    std::printf("%-62s ours %7.1f  %s %7.1f\n", qPrintable(label),
-                bench::summarize(ours.*figure).median, qPrintable(theirName),
-                bench::summarize(theirs.*figure).median);
+    std::printf("  %-98s %7.1f %s\n", qPrintable(theirName),
+                bench::summarize(theirs.*figure).median, qPrintable(unit));
 }
 
-void record(Series &series, const std::optional<Loudness> &loudness, const QString &why)
+// The run's loudness into `series`; its short-term series stays in `*last`.
+void record(Series &series, const std::optional<Loudness> &loudness, const QString &why,
+            std::map<int, double> *last)
 {
+    last->clear();
     if (!loudness) {
         series.failure = why;
         return;
     }
+    *last = loudness->shortTerm;
     series.integrated.push_back(loudness->integrated);
     series.truePeak.push_back(loudness->truePeak);
-    if (loudness->step)
-        series.step.push_back(*loudness->step);
+    if (const std::optional<double> step = largestStep(loudness->shortTerm))
+        series.step.push_back(*step);
 }
 
 std::vector<Tune> tunes(const bench::Media &media, double seconds)
@@ -377,11 +402,15 @@ int main(int argc, char **argv)
         }
         for (int run = 0; run < runs && our.failure.isEmpty(); ++run) {
             QString runWhy;
-            record(our, bench.measure(ours, tune, &runWhy), runWhy);
+            std::map<int, double> ourShortTerm, theirShortTerm;
+            record(our, bench.measure(ours, tune, &runWhy), runWhy, &ourShortTerm);
             if (gst.program.isEmpty())
                 their.failure = QStringLiteral("gst-launch-1.0 is not installed");
             else
-                record(their, bench.measure(gst, tune, &runWhy), runWhy);
+                record(their, bench.measure(gst, tune, &runWhy), runWhy, &theirShortTerm);
+            if (const std::optional<double> move
+                = largestStep(difference(ourShortTerm, theirShortTerm)))
+                our.move.push_back(*move);
         }
         const QString id = QStringLiteral("loud.") + tune.id;
         addRow(rows, id, QStringLiteral("Integrated loudness, ") + tune.name,
@@ -390,12 +419,17 @@ int main(int argc, char **argv)
         addRow(rows, id + QStringLiteral(".peak"), QStringLiteral("  True peak, ") + tune.name,
                QStringLiteral("dBTP"), our, &Series::truePeak, their, gst.name,
                QStringLiteral("maxle:-1"));
-        if (tune.seconds >= kStepFromSeconds + 1)
+        if (tune.seconds >= kStepFromSeconds + 1) {
             addRow(rows, id + QStringLiteral(".step"),
                    QStringLiteral("  Largest short-term loudness step per second after 3 s, ")
                        + tune.name,
-                   QStringLiteral("LU"), our, &Series::step, their, gst.name,
-                   QStringLiteral("maxle:1"));
+                   QStringLiteral("LU"), our, &Series::step, their, gst.name);
+            addOurRow(rows, id + QStringLiteral(".move"),
+                      QStringLiteral("  Our level's largest move per second after 3 s "
+                                     "(short-term, less gst-launch's), ")
+                          + tune.name,
+                      QStringLiteral("LU"), our, &Series::move, QStringLiteral("maxle:1"));
+        }
         std::fflush(stdout);
     }
     rows.note(
@@ -406,7 +440,9 @@ int main(int argc, char **argv)
             "with parec as 48 kHz stereo float; from the first heard sample, the tune's measured "
             "length through ffmpeg's ebur128=peak=true (integrated loudness, true peak). Step: "
             "the largest change of the short-term loudness (3 s window, every 100 ms) within one "
-            "second, from 3 s after the first sound, frames below -70 LUFS left out. MIDI "
+            "second, from 3 s after the first sound, frames below -70 LUFS left out: the tune's "
+            "own dynamics are in it. Our level's move: the same of our short-term loudness less "
+            "gst-launch's (whose level is fixed) frame by frame, each from its first sound. MIDI "
             "soundfont: %2.")
             .arg(runs)
             .arg(soundfont.isEmpty() ? QStringLiteral("each program's default") : soundfont));
