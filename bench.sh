@@ -19,8 +19,14 @@
 #
 # Run as root it installs what it needs from Debian's packages: the player's
 # packages (tools/packages.txt) and, for the benchmarks only, mpv,
-# linux-perf and fluid-soundfont-gm. A comparison program that is not there
-# is shown as "missing".
+# linux-perf, fluid-soundfont-gm, stress-ng and planetblupi-music-midi (three
+# General MIDI tunes of a game, for the loudness rows). A comparison program
+# that is not there is shown as "missing".
+#
+# The heard pause rows run a second time with "stress-ng --cpu 2" busy beside
+# them, and the idle row with "stress-ng --cpu 1" (tagged so; fewer runs:
+# at most 5), both without the right to raise their priority (setpriv drops
+# CAP_SYS_NICE), as a desktop user runs.
 #
 # MIDI plays with FluidR3 (fluid-soundfont-gm, 148 MB, what many desktops
 # have as default-GM.sf2), for every program; the MIDI rows are run again
@@ -49,7 +55,7 @@ say() { echo "bench.sh: $*" >&2; }
 
 zorvi_install_packages
 bench_missing=()
-for pkg in mpv linux-perf fluid-soundfont-gm; do
+for pkg in mpv linux-perf fluid-soundfont-gm stress-ng planetblupi-music-midi; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
         || bench_missing+=("$pkg")
 done
@@ -97,6 +103,45 @@ run() {
     fi
 }
 
+# beside_load CPUS COMMAND...: COMMAND with "stress-ng --cpu CPUS" busy beside
+# it. stress-ng runs in a session and process group of its own, which is
+# ended when COMMAND returns, or by the EXIT trap when the script stops first;
+# its own timeout ends it should both be missed.
+load_group=
+end_load() {
+    [[ -n $load_group ]] || return 0
+    kill -TERM -- "-$load_group" 2>/dev/null || true
+    for _ in {1..20}; do
+        kill -0 -- "-$load_group" 2>/dev/null || break
+        sleep 0.25
+    done
+    kill -KILL -- "-$load_group" 2>/dev/null || true
+    wait "$load_group" 2>/dev/null || true
+    load_group=
+}
+trap end_load EXIT
+trap 'exit 130' INT TERM
+beside_load() {
+    local cpus=$1
+    shift
+    if ! command -v stress-ng >/dev/null; then
+        printf 'note\t%s\n' "Rows beside stress-ng --cpu $cpus: not measured, stress-ng is not installed." >>"$rows"
+        return 0
+    fi
+    # Started in the background of this script it is no group leader, so
+    # setsid execs it in place: its pid is its new group's id.
+    setsid stress-ng --cpu "$cpus" --timeout 30m --quiet </dev/null >/dev/null 2>&1 &
+    load_group=$!
+    sleep 2
+    "$@"
+    printf 'note\t%s\n' "Rows beside stress-ng --cpu $cpus (tagged so): load average (1, 5, 15 min) at their end $(cut -d' ' -f1-3 /proc/loadavg)." >>"$rows"
+    end_load
+}
+# Without the right to raise priority (no CAP_SYS_NICE, inherited or bounding).
+as_user=(setpriv --inh-caps=-sys_nice --bounding-set=-sys_nice)
+loaded_runs=$((runs < 5 ? runs : 5))
+loaded_long_runs=$((long_runs < 5 ? long_runs : 5))
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 say "writing the media"
 "$build/bench/media/zorvi-bench-media" "$out/media" 10 >/dev/null
@@ -132,6 +177,19 @@ fi
 # (PULSE_SERVER) and records the sink's monitor with parec.
 run heard env QT_QPA_PLATFORM=offscreen \
     "$build/bench/heard/heard" --runs "$runs" --media "$out/media" --rows "$rows"
+beside_load 2 run heard_loaded env QT_QPA_PLATFORM=offscreen "${as_user[@]}" \
+    "$build/bench/heard/heard" --only gaps --gap-target 20 --runs "$loaded_runs" \
+    --media "$out/media" --rows "$rows" --tag "stress-ng --cpu 2"
+beside_load 1 run idle_loaded "${as_user[@]}" "$with_wm" "$build/bench/program_run/program_run" \
+    --zorvi "$build/startup/zorvi" --paused-player "$build/bench/program_run/zorvi-paused-player" \
+    --only idle --idle-kinds empty --long-runs "$loaded_long_runs" --idle-seconds 30 \
+    --media "$out/media" --rows "$rows" "${soundfont[@]}" --tag "stress-ng --cpu 1"
+# How loud MIDI is heard: the zorvi binary and gst-launch-1.0 (fluiddec) play
+# three game tunes (planetblupi-music-midi, 14 s each) and our own MIDI media
+# into a private PulseAudio null sink; ffmpeg's ebur128 reads the recording.
+run loudness env QT_QPA_PLATFORM=offscreen \
+    "$build/bench/loudness/loudness" --zorvi "$build/startup/zorvi" --media "$out/media" \
+    --rows "$rows" "${soundfont[@]}"
 # The sound server lost and back, and the server's own CPU while the player
 # plays: a private PulseAudio, then a private PipeWire (pipewire, wireplumber,
 # pipewire-pulse), each killed like a crash and started again on the same

@@ -17,8 +17,8 @@
 // STATUS is "ok", "missing" (the program is not installed), "n/a" (it
 // cannot play this medium) or "failed"; for the last three MEDIAN holds
 // the reason. TARGET is "-" or "le:X" (the median is at most X), "maxle:X"
-// (the maximum is at most X); on a comparison it bounds the ratio of our
-// median to the comparison's median.
+// (the maximum is at most X), "in:LO:HI" (the median is within LO..HI); on a
+// comparison it bounds the ratio of our median to the comparison's median.
 //
 // A tag (--tag NAME) marks the rows of a second pass with other settings,
 // e.g. another soundfont: every id gets ".NAME", every label " [NAME]".

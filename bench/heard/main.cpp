@@ -23,7 +23,11 @@
 // marker's sound) in the recording less (action - marker start) on the
 // clock: what the player adds over a plain stream started at that moment.
 //
-//   heard [--runs N] [--media DIR] [--rows FILE]
+//   heard [--runs N] [--media DIR] [--rows FILE] [--only gaps,actions]
+//         [--gap-target MS] [--tag NAME]
+//
+// --only gaps gives only the pause rows, e.g. for a second pass with other
+// work on the machine (tagged); --gap-target bounds their maximum (5 ms).
 
 #include "bench/common/benchmedia.h"
 #include "bench/common/benchprocess.h"
@@ -413,18 +417,16 @@ QStringList copies(const QString &folder, const QStringList &sources)
     return files;
 }
 
-void gapRows(bench::Rows &rows, Bench &bench, const Round &round, int runs)
+void gapRows(bench::Rows &rows, Bench &bench, const Round &round, int runs, const QString &target)
 {
     const QString id = QStringLiteral("heard.gap.") + round.id;
     const QString label = QStringLiteral("Heard pause between entries, ") + round.name;
     const std::vector<double> ours = bench.ourGaps(round, runs);
     if (ours.empty())
         rows.rowNotMeasured(id, label, QStringLiteral("ms"), QStringLiteral("failed"),
-                            QStringLiteral("the memory did not advance"),
-                            QStringLiteral("maxle:20"));
+                            QStringLiteral("the memory did not advance"), target);
     else
-        rows.row(id, label, QStringLiteral("ms"), bench::summarize(ours),
-                 QStringLiteral("maxle:20"));
+        rows.row(id, label, QStringLiteral("ms"), bench::summarize(ours), target);
     std::printf("%-58s max %7.1f ms  median %7.1f  (%zu changes)\n", qPrintable(label),
                 bench::summarize(ours).max, bench::summarize(ours).median, ours.size());
     const auto compare = [&](const QString &name, const std::vector<double> &gaps) {
@@ -441,75 +443,10 @@ void gapRows(bench::Rows &rows, Bench &bench, const Round &round, int runs)
             bench.gstLaunchGaps(round));
 }
 
-}  // namespace
-
-int main(int argc, char **argv)
+// The pick, stop, pause and play rows, `runs` actions each (at most 10).
+void measureActions(bench::Rows &rows, FRMZORVI &frm, Bench &bench, const bench::Media &media,
+                    const QString &longOrgan, int runs)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    const QCommandLineOption runsOption(QStringLiteral("runs"),
-                                        QStringLiteral("Changes of entry per round, and "
-                                                       "timed actions per row."),
-                                        QStringLiteral("N"), QStringLiteral("20"));
-    parser.addOptions({runsOption, bench::mediaOption(), bench::rowsOption()});
-    parser.process(app);
-    const int runs = std::max(1, parser.value(runsOption).toInt());
-    bench::Rows rows(parser.value(bench::rowsOption()));
-
-    Listener listener;
-    QString why;
-    if (!listener.start(&why)) {
-        std::printf("heard: no private sound server: %s\n", qPrintable(why));
-        rows.note(QStringLiteral("Heard rows: not measured, no private PulseAudio server (") + why
-                  + u')');
-        return 0;
-    }
-    qputenv("PULSE_SERVER", listener.address().toUtf8());
-
-    QTemporaryDir scratch;
-    const bench::Media media = bench::mediaFromOptions(parser, scratch.path());
-    const QString click = writeClick(scratch.path());
-    // One organ note held for the whole file: no silence of its own.
-    const QString organ = testmedia::writeMidi(scratch.path(), QStringLiteral("organ.mid"),
-                                               {.notes = 1, .noteTicks = 960, .program = 19})
-                              .path;
-    const QString longOrgan
-        = testmedia::writeMidi(scratch.path(), QStringLiteral("long-organ.mid"),
-                               {.notes = 1, .noteTicks = 960 * media.longSeconds, .program = 19})
-              .path;
-
-    mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
-    options.fakeSinks = false;
-    mci::GstDevice::preloadSoundfont(options.soundfont);
-    auto owned = std::make_unique<mci::GstDevice>(options);
-    mci::GstDevice &device = *owned;
-    QTemporaryDir config;
-    SettingsStore store(config.filePath(QStringLiteral("config")));
-    ScriptedPrompts prompts;
-    FRMZORVI frm(std::move(owned), store, prompts);
-    frm.show();
-    runFor(300);
-    Bench bench(frm, device, listener, click, scratch.path());
-
-    std::printf("heard: a private PulseAudio server at %s; %d runs\n",
-                qPrintable(listener.address()), runs);
-    const QString folder = scratch.path();
-    const std::vector<Round> rounds = {
-        {QStringLiteral("wav"), QStringLiteral("WAV -> WAV (1 s)"),
-         copies(folder, {media.shortWav, media.shortWav, media.shortWav})},
-        {QStringLiteral("mid"), QStringLiteral("MIDI -> MIDI (1 s organ)"),
-         copies(folder, {organ, organ, organ})},
-        {QStringLiteral("avi"), QStringLiteral("AVI -> AVI (1 s)"),
-         copies(folder, {media.shortAvi, media.shortAvi, media.shortAvi})},
-        {QStringLiteral("mixed"), QStringLiteral("WAV -> MIDI -> AVI -> WAV"),
-         copies(folder, {media.shortWav, organ, media.shortAvi})},
-    };
-    for (const Round &round : rounds)
-        gapRows(rows, bench, round, runs);
-
     const int actions = std::min(runs, 10);
     bench.setPlaylist({longOrgan, media.longWav});
     Figures fromStopped, whilePlaying, stopped, paused, resumed;
@@ -563,16 +500,103 @@ int main(int argc, char **argv)
            QStringLiteral("Play button after pause -> first heard sample"), resumed, over);
 
     rows.note(QStringLiteral(
-        "Heard rows: recorded at a private PulseAudio server's null sink (pulseaudio -n, "
-        "module-null-sink norewinds=1, 48 kHz float), monitor read with parec --latency-msec=10. "
-        "Pause rows: the longest silences of at least 1 ms between the first and last sound of "
-        "a round, one figure per change of entry (0 where none), target on the maximum; the "
-        "real main window (offscreen) with a memory of 1 s files advancing through Done."));
-    rows.note(QStringLiteral(
         "Pick, stop, pause and play rows: the clock starts at the button and stops at the first "
         "(last) heard sample, less the same span for a 3 ms click played with paplay just "
         "before: what the player adds over a plain stream started at that moment (negative: "
         "heard sooner than that stream). process* rows: from starting the program."));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption runsOption(QStringLiteral("runs"),
+                                        QStringLiteral("Changes of entry per round, and "
+                                                       "timed actions per row."),
+                                        QStringLiteral("N"), QStringLiteral("20"));
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("gaps,actions (both)."),
+                                        QStringLiteral("LIST"), QStringLiteral("gaps,actions"));
+    const QCommandLineOption gapTargetOption(
+        QStringLiteral("gap-target"), QStringLiteral("The longest pause allowed, in ms (5)."),
+        QStringLiteral("MS"), QStringLiteral("5"));
+    parser.addOptions({runsOption, onlyOption, gapTargetOption, bench::mediaOption(),
+                       bench::rowsOption(), bench::tagOption()});
+    parser.process(app);
+    const int runs = std::max(1, parser.value(runsOption).toInt());
+    const QStringList only = parser.value(onlyOption).split(u',');
+    const QString gapTarget = QStringLiteral("maxle:") + parser.value(gapTargetOption);
+    bench::Rows rows(parser.value(bench::rowsOption()), parser.value(bench::tagOption()));
+
+    Listener listener;
+    QString why;
+    if (!listener.start(&why)) {
+        std::printf("heard: no private sound server: %s\n", qPrintable(why));
+        rows.note(QStringLiteral("Heard rows: not measured, no private PulseAudio server (") + why
+                  + u')');
+        return 0;
+    }
+    qputenv("PULSE_SERVER", listener.address().toUtf8());
+
+    QTemporaryDir scratch;
+    const bench::Media media = bench::mediaFromOptions(parser, scratch.path());
+    const QString click = writeClick(scratch.path());
+    // One organ note held for the whole file: no silence of its own.
+    const QString organ = testmedia::writeMidi(scratch.path(), QStringLiteral("organ.mid"),
+                                               {.notes = 1, .noteTicks = 960, .program = 19})
+                              .path;
+    const QString longOrgan
+        = testmedia::writeMidi(scratch.path(), QStringLiteral("long-organ.mid"),
+                               {.notes = 1, .noteTicks = 960 * media.longSeconds, .program = 19})
+              .path;
+
+    mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
+    options.fakeSinks = false;
+    mci::GstDevice::preloadSoundfont(options.soundfont);
+    auto owned = std::make_unique<mci::GstDevice>(options);
+    mci::GstDevice &device = *owned;
+    QTemporaryDir config;
+    SettingsStore store(config.filePath(QStringLiteral("config")));
+    ScriptedPrompts prompts;
+    FRMZORVI frm(std::move(owned), store, prompts);
+    frm.show();
+    runFor(300);
+    Bench bench(frm, device, listener, click, scratch.path());
+
+    std::printf("heard: a private PulseAudio server at %s; %d runs\n",
+                qPrintable(listener.address()), runs);
+    const QString folder = scratch.path();
+    const std::vector<Round> rounds = {
+        {QStringLiteral("wav"), QStringLiteral("WAV -> WAV (1 s)"),
+         copies(folder, {media.shortWav, media.shortWav, media.shortWav})},
+        {QStringLiteral("mid"), QStringLiteral("MIDI -> MIDI (1 s organ)"),
+         copies(folder, {organ, organ, organ})},
+        {QStringLiteral("avi"), QStringLiteral("AVI -> AVI (1 s)"),
+         copies(folder, {media.shortAvi, media.shortAvi, media.shortAvi})},
+        {QStringLiteral("mixed"), QStringLiteral("WAV -> MIDI -> AVI -> WAV"),
+         copies(folder, {media.shortWav, organ, media.shortAvi})},
+    };
+    if (only.contains(QStringLiteral("gaps"))) {
+        for (const Round &round : rounds)
+            gapRows(rows, bench, round, runs, gapTarget);
+        rows.note(QStringLiteral(
+            "Pause rows: the longest silences of at least 1 ms between the first and last sound "
+            "of a round, one figure per change of entry (0 where none), target on the maximum; "
+            "the real main window (offscreen) with a memory of 1 s files advancing through "
+            "Done."));
+    }
+    if (only.contains(QStringLiteral("actions")))
+        measureActions(rows, frm, bench, media, longOrgan, runs);
+    frm.MNUSTOP_Click();
+    rows.note(QStringLiteral(
+        "Heard rows: recorded at a private PulseAudio server's null sink (pulseaudio -n, "
+        "module-null-sink norewinds=1, 48 kHz float), monitor read with parec "
+        "--latency-msec=10."));
     rows.note(QStringLiteral(
         "The player asks PulseAudio (pulsesink) for buffer-time 30 ms, latency-time 10 ms, and "
         "places a new entry's sound just after what its output has already written."));

@@ -23,6 +23,7 @@
 //   program_run --zorvi PATH --paused-player PATH [--media DIR] [--rows FILE]
 //               [--runs N] [--long-runs N] [--idle-seconds S] [--settle-seconds S]
 //               [--kinds wav,mid,avi] [--only cpu,idle,startup]
+//               [--idle-kinds empty,paused]
 //               [--soundfont PATH] [--tag NAME]
 //   program_run --zorvi PATH --profile OUT [--profile-seconds S] [--media DIR]
 //
@@ -35,6 +36,7 @@
 // its settings ([device] soundfont=), gst-launch's fluiddec through
 // XDG_DATA_DIRS.
 
+#include "bench/common/benchconfig.h"
 #include "bench/common/benchmedia.h"
 #include "bench/common/benchprocess.h"
 #include "bench/common/benchrows.h"
@@ -74,6 +76,7 @@ struct Options
     double settleSeconds = 2;
     QStringList kinds;
     QStringList only;
+    QStringList idleKinds;
     QString rowsFile;
     QString profileOut;
     int profileSeconds = 30;
@@ -82,24 +85,7 @@ struct Options
     QString tag;
 };
 
-// A fresh settings folder for one run of the program, naming the soundfont
-// if one is chosen.
-class Config
-{
-public:
-    explicit Config(const QString &soundfont = {})
-        : m_store(m_dir.filePath(QStringLiteral("ZORVIPlayer")))
-    {
-        if (!soundfont.isEmpty())
-            m_store.write(layout::kZorviPlayer, layout::kDevice, layout::kSoundfont, soundfont);
-    }
-    QString home() const { return m_dir.path(); }
-    SettingsStore &store() { return m_store; }
-
-private:
-    QTemporaryDir m_dir;
-    SettingsStore m_store;
-};
+using bench::Config;
 
 QStringList programEnv(const Config &config)
 {
@@ -419,6 +405,9 @@ std::optional<double> idlePercent(const Options &options, bool paused, std::stri
 void measureIdle(const Options &options, bench::Rows &rows)
 {
     for (const bool paused : {false, true}) {
+        if (!options.idleKinds.contains(paused ? QStringLiteral("paused")
+                                               : QStringLiteral("empty")))
+            continue;
         std::vector<double> values;
         std::string why;
         for (int run = 0; run < options.longRuns && why.empty(); ++run) {
@@ -610,8 +599,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption zorviOption(QStringLiteral("zorvi"), QStringLiteral("The program."),
-                                         QStringLiteral("PATH"));
+    const QCommandLineOption zorviOption = bench::zorviOption();
     const QCommandLineOption pausedOption(QStringLiteral("paused-player"),
                                           QStringLiteral("zorvi-paused-player."),
                                           QStringLiteral("PATH"));
@@ -633,6 +621,9 @@ int main(int argc, char **argv)
     const QCommandLineOption onlyOption(QStringLiteral("only"),
                                         QStringLiteral("cpu,idle,startup (all)."),
                                         QStringLiteral("LIST"), QStringLiteral("cpu,idle,startup"));
+    const QCommandLineOption idleKindsOption(
+        QStringLiteral("idle-kinds"), QStringLiteral("empty,paused (both) for idle."),
+        QStringLiteral("LIST"), QStringLiteral("empty,paused"));
     const QCommandLineOption profileOption(
         QStringLiteral("profile"), QStringLiteral("Record a perf profile."), QStringLiteral("OUT"));
     const QCommandLineOption profileSecondsOption(QStringLiteral("profile-seconds"),
@@ -640,8 +631,8 @@ int main(int argc, char **argv)
                                                   QStringLiteral("S"), QStringLiteral("30"));
     parser.addOptions({zorviOption, pausedOption, bench::mediaOption(), bench::rowsOption(),
                        runsOption, longRunsOption, idleOption, settleOption, kindsOption,
-                       onlyOption, profileOption, profileSecondsOption, bench::soundfontOption(),
-                       bench::tagOption()});
+                       onlyOption, idleKindsOption, profileOption, profileSecondsOption,
+                       bench::soundfontOption(), bench::tagOption()});
     parser.process(app);
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -659,6 +650,7 @@ int main(int argc, char **argv)
     options.settleSeconds = std::max(0.0, parser.value(settleOption).toDouble());
     options.kinds = parser.value(kindsOption).split(u',');
     options.only = parser.value(onlyOption).split(u',');
+    options.idleKinds = parser.value(idleKindsOption).split(u',');
     options.rowsFile = parser.value(bench::rowsOption());
     options.profileOut = parser.value(profileOption);
     options.profileSeconds = std::max(1, parser.value(profileSecondsOption).toInt());

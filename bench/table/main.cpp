@@ -21,7 +21,7 @@ struct Figure
     QString why;
     double median = 0, min = 0, max = 0;
     int n = 0;
-    QString target;  // "-", "le:X", "maxle:X"
+    QString target;  // "-", "le:X", "maxle:X", "in:LO:HI"
     bool ok() const { return status == u"ok"; }
 };
 
@@ -77,14 +77,23 @@ Verdict verdictOf(const QString &target, const QString &unit, std::optional<doub
     if (target.isEmpty() || target == u"-")
         return {};
     const QStringList parts = target.split(u':');
+    const QString kind = parts.value(0);
     const double bound = parts.value(1).toDouble();
-    const bool onMax = parts.value(0) == u"maxle";
+    const bool onMax = kind == u"maxle";
     Verdict verdict;
-    verdict.text = (onMax ? QStringLiteral("max <= ") : QStringLiteral("<= ")) + parts.value(1)
-        + (ratio ? QStringLiteral(" x theirs") : u' ' + unit);
+    const QString what = ratio ? QStringLiteral(" x theirs") : u' ' + unit;
+    if (kind == u"in")
+        verdict.text = parts.value(1) + QStringLiteral("..") + parts.value(2) + what;
+    else
+        verdict.text
+            = (onMax ? QStringLiteral("max <= ") : QStringLiteral("<= ")) + parts.value(1) + what;
     const std::optional<double> value = onMax ? max : median;
     if (!value)
         verdict.result = QStringLiteral("not measured");
+    else if (kind == u"in")
+        verdict.result = *value >= bound && *value <= parts.value(2).toDouble()
+            ? QStringLiteral("met")
+            : QStringLiteral("MISSED");
     else
         verdict.result = *value <= bound ? QStringLiteral("met") : QStringLiteral("MISSED");
     return verdict;
