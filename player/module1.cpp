@@ -8,6 +8,8 @@
 #include "settings/memories.h"
 #include "settings/settingsstore.h"
 
+#include <algorithm>
+
 namespace {
 
 struct DeviceChoice
@@ -24,6 +26,22 @@ constexpr DeviceChoice kFileDevices[] = {
 };
 
 }  // namespace
+
+QString fileDeviceType(const QString &fullPath)
+{
+    const QStringView ending = QStringView(fullPath).right(4);
+    for (const DeviceChoice &choice : kFileDevices) {
+        if (ending.compare(QStringView(choice.extension), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf16(choice.deviceType);
+    }
+    return {};
+}
+
+bool hasMidiEntry(const QStringList &fullPaths)
+{
+    return std::any_of(fullPaths.begin(), fullPaths.end(),
+                       [](const QString &path) { return fileDeviceType(path) == u"SEQUENCER"; });
+}
 
 Module1::Module1(PlayerState &state, MciControl &mci, SettingsStore &store)
     : m_state(state), m_mci(mci), m_store(store)
@@ -44,16 +62,14 @@ void Module1::MSTART()
     m_state.setFileCaption(QStringLiteral("ファイル名"));
 
     const QString fullPath = m_state.path(n);
-    const QStringView ending = QStringView(fullPath).right(4);
-    for (const DeviceChoice &choice : kFileDevices) {
-        if (ending.compare(QStringView(choice.extension), Qt::CaseInsensitive) == 0) {
-            m_mci.setDeviceType(QString::fromUtf16(choice.deviceType));
-            m_mci.setFileName(fullPath);
-            m_mci.setCommand(QStringLiteral("OPEN"));
-            MPOSITION();
-            return;
-        }
+    if (const QString deviceType = fileDeviceType(fullPath); !deviceType.isEmpty()) {
+        m_mci.setDeviceType(deviceType);
+        m_mci.setFileName(fullPath);
+        m_mci.setCommand(QStringLiteral("OPEN"));
+        MPOSITION();
+        return;
     }
+    const QStringView ending = QStringView(fullPath).right(4);
     if (ending.compare(u".CDA", Qt::CaseInsensitive) == 0) {
         // A track file at the root of the drive: "D:\Track05.CDA".
         const QString trackDigits = fullPath.mid(8, 2);

@@ -1,11 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class MciControl;
 class PlayerState;
 class SettingsStore;
+
+// The media control's device type for an entry, chosen by its extension
+// ("SEQUENCER", "WAVEAUDIO", "AVIVideo"); empty for a CD track and for a
+// file the player does not open.
+QString fileDeviceType(const QString &fullPath);
+bool hasMidiEntry(const QStringList &fullPaths);
 
 // The shared routines that open, show and page through the playlist. They
 // act on the player's state and its media control, whichever window calls

@@ -1,5 +1,6 @@
 #include "settings/memories.h"
 
+#include "base/numbers.h"
 #include "settings/layout.h"
 #include "settings/settingsstore.h"
 
@@ -63,3 +64,13 @@ QString menuCaption(const SettingsStore &store, int n)
 }
 
 }  // namespace memories
+
+std::optional<int> memories::startupMemory(const SettingsStore &store)
+{
+    const QString num = store.read(layout::kRegZorviStart, layout::kStart, layout::kNum,
+                                   layout::kNoStartupMemory);
+    const qint16 memory = numbers::wholeTextToInt16(num).value_or(10);
+    if (memory < 1 || memory > 3)
+        return std::nullopt;
+    return memory;
+}

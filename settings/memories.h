@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class SettingsStore;
 
 // The three playlist memories of the settings store: at most 101 entries of
@@ -24,5 +26,8 @@ bool save(SettingsStore &store, int n, const QStringList &paths, const QStringLi
 // The group name as the menu entries show it: the stored name, or the
 // memory's default name when none or empty text is stored.
 QString menuCaption(const SettingsStore &store, int n);
+
+// The memory (1 to 3) chosen to load at start-up; nothing if none is.
+std::optional<int> startupMemory(const SettingsStore &store);
 
 }  // namespace memories

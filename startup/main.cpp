@@ -2,6 +2,7 @@
 // media device.
 #include "base/logging.h"
 #include "media/gst/gstreamerdevice.h"
+#include "player/module1.h"
 #include "resources/version.h"
 #include "settings/layout.h"
 #include "settings/settingsstore.h"
@@ -47,6 +48,18 @@ bool hasDisplay()
 
 // The device settings: the CD drive from ZORVI_CD_DEVICE (tests, odd
 // machines) or else the store, the soundfont from the store.
+// The soundfont takes some 50 to 120 ms to load and some 30 MB to hold. A
+// start that may play MIDI loads it during the splash; any other loads it
+// once a playlist with MIDI comes, so that a player of wave and AVI files
+// never holds it.
+void loadSoundfontOnceMidiComes(const QString &soundfont, const PlayerState &state)
+{
+    QObject::connect(&state, &PlayerState::playlistChanged, &state, [soundfont, &state] {
+        if (hasMidiEntry(state.paths()))
+            mci::GstDevice::preloadSoundfont(soundfont);
+    });
+}
+
 mci::GstDevice::Options deviceOptions(const SettingsStore &store)
 {
     mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
@@ -101,12 +114,14 @@ int main(int argc, char **argv)
 
     SettingsStore store;
     const mci::GstDevice::Options options = deviceOptions(store);
-    mci::GstDevice::preloadSoundfont(options.soundfont);
+    if (startMayPlayMidi(store, commandLine))
+        mci::GstDevice::preloadSoundfont(options.soundfont);
     DialogPrompts prompts;
     QPointer<FRMZORVI> mainWindow;
 
     auto *splash = new FRMSTART([&] {
         mainWindow = new FRMZORVI(std::make_unique<mci::GstDevice>(options), store, prompts);
+        loadSoundfontOnceMidiComes(options.soundfont, mainWindow->state);
         mainWindow->setAttribute(Qt::WA_DeleteOnClose);
         prompts.setOwner(mainWindow);
         mainWindow->Form_Load(desktop ? desktop->startupCommandLine(commandLine) : commandLine);

@@ -1,3 +1,4 @@
+#include "startup/commandline.h"
 #include "startup/frmstart.h"
 #include "tests/support/files.h"
 #include "tests/support/testwindow.h"
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void splashSequence();
     void splashClosedEarlyHandsNothingOver();
     void versionShown();
+    void soundfontLoadedAheadOnlyForMidi_data();
+    void soundfontLoadedAheadOnlyForMidi();
 };
 
 namespace {
@@ -427,6 +430,38 @@ void TestStartup::splashClosedEarlyHandsNothingOver()
     splash->close();
     QTRY_VERIFY(splash.isNull());
     QCOMPARE(handOvers, 0);
+}
+
+void TestStartup::soundfontLoadedAheadOnlyForMidi_data()
+{
+    QTest::addColumn<Store>("store");
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<bool>("midi");
+    const Store midiMemory1
+        = {{"REGMUSIC", "PATH1", "0", "/m/a.wav"}, {"REGMUSIC", "PATH1", "1", "/m/b.MID"}};
+    QTest::newRow("a wave file") << Store {} << "/m/a.wav" << false;
+    QTest::newRow("a MIDI file, upper case") << Store {} << "/m/a.MID" << true;
+    QTest::newRow("a list, read later") << Store {} << "/m/list.m3u8" << true;
+    QTest::newRow("nothing, no start-up memory") << midiMemory1 << "" << false;
+    QTest::newRow("the start-up memory has MIDI")
+        << midiMemory1 + Store {{"regzorvi", "start", "num", "1"}} << "" << true;
+    QTest::newRow("the start-up memory has none")
+        << kMemory2 + Store {{"regzorvi", "start", "num", "2"}} << "" << false;
+    QTest::newRow("a wave file wins over a memory with MIDI")
+        << midiMemory1 + Store {{"regzorvi", "start", "num", "1"}} << "/m/a.wav" << false;
+}
+
+// The soundfont is loaded during the splash only when the start may play
+// MIDI; otherwise when a playlist with MIDI comes.
+void TestStartup::soundfontLoadedAheadOnlyForMidi()
+{
+    QFETCH(Store, store);
+    QFETCH(QString, commandLine);
+    QFETCH(bool, midi);
+    TestWindow t;
+    for (const QStringList &entry : store)
+        t.store.write(entry[0], entry[1], entry[2], entry[3]);
+    QCOMPARE(startMayPlayMidi(t.store, commandLine), midi);
 }
 
 QTEST_MAIN(TestStartup)

@@ -79,15 +79,13 @@ void FRMZORVI::Form_Load(const QString &commandLine)
         // Taken whole: no trimming, no quotes removed, no splitting at spaces.
         state.appendEntry(commandLine, kCommandLineName);
     } else {
-        const QString num = m_store.read(layout::kRegZorviStart, layout::kStart, layout::kNum,
-                                         layout::kNoStartupMemory);
-        const qint16 memory = numbers::wholeTextToInt16(num).value_or(10);
-        if (memory < 1 || memory > 3) {
+        const std::optional<int> memory = memories::startupMemory(m_store);
+        if (!memory) {
             setStartupChecks(0);
             return;
         }
-        setStartupChecks(memory);
-        module1.MLOADLIST(memory);
+        setStartupChecks(*memory);
+        module1.MLOADLIST(qint16(*memory));
     }
     module1.MAUTOSTART();
 }
