@@ -101,6 +101,7 @@ private:
                       const QString &method, const QVariantList &arguments = {});
     QList<std::pair<QString, QString>> children(const QString &service, const QString &path);
     WindowLook look(const QString &service, const QString &path);
+    bool press(const QString &name);
 
     QTemporaryDir m_work;
     QString m_runtime;
@@ -236,6 +237,31 @@ WindowLook WaylandTest::look(const QString &service, const QString &path)
     return {!bits.isEmpty() && (bits.first() & (1u << kShowing)), QSize(width, height)};
 }
 
+// Presses the first control or menu entry of that name in the player's
+// windows, as a screen reader would; the call is not waited for.
+bool WaylandTest::press(const QString &name)
+{
+    QList<std::pair<QString, QString>> queue;
+    for (const auto &[service, root] : children(QStringLiteral("org.a11y.atspi.Registry"),
+                                                QStringLiteral("/org/a11y/atspi/accessible/root")))
+        queue.append(children(service, root));
+    while (!queue.isEmpty()) {
+        const auto [service, path] = queue.takeFirst();
+        const QDBusMessage named = call(
+            service, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+            {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
+        if (named.type() == QDBusMessage::ReplyMessage
+            && named.arguments().first().value<QDBusVariant>().variant().toString() == name) {
+            QDBusMessage doAction = QDBusMessage::createMethodCall(
+                service, path, QStringLiteral("org.a11y.atspi.Action"), QStringLiteral("DoAction"));
+            doAction << 0;  // the press, first of the actions
+            return m_accessibility.send(doAction);
+        }
+        queue.append(children(service, path));
+    }
+    return false;
+}
+
 // The client sizes of the player's shown windows, smallest area first.
 QList<QSize> WaylandTest::shownWindows()
 {
@@ -258,28 +284,47 @@ void WaylandTest::windowsHaveTheirDesignedSizes_data()
 {
     QTest::addColumn<QString>("sizeWord");
     QTest::addColumn<bool>("withClip");
+    QTest::addColumn<QString>("pressed");  // a menu entry or button that opens a window
     QTest::addColumn<QList<QSize>>("windows");
     // What openbox on X11 leaves of the designed outer sizes; the hidden
     // buttons at 3120 twips (208 pixels) and, in the small size, the display
     // panel at 720 twips (48 pixels) lie below them.
-    QTest::newRow("最大") << QStringLiteral("BIG") << false << QList<QSize> {{359, 212}};
-    QTest::newRow("標準") << QStringLiteral("NOMAL") << false << QList<QSize> {{216, 212}};
-    QTest::newRow("最小") << QStringLiteral("SMALL") << false << QList<QSize> {{216, 65}};
-    // The clip's window takes the clip's size.
+    QTest::newRow("最大") << QStringLiteral("BIG") << false << QString()
+                          << QList<QSize> {{359, 212}};
+    QTest::newRow("標準") << QStringLiteral("NOMAL") << false << QString()
+                          << QList<QSize> {{216, 212}};
+    QTest::newRow("最小") << QStringLiteral("SMALL") << false << QString()
+                          << QList<QSize> {{216, 65}};
+    // The clip's window takes the clip's size; the dialogs have client areas
+    // of their own, whatever the frame. (Not the jump dialog: a headless
+    // weston has no seat, and Qt's Wayland plugin then crashes as soon as a
+    // text box paints its cursor.)
     QTest::newRow("最大 with a clip")
-        << QStringLiteral("BIG") << true << QList<QSize> {{160, 120}, {359, 212}};
+        << QStringLiteral("BIG") << true << QString() << QList<QSize> {{160, 120}, {359, 212}};
+    QTest::newRow("バージョン情報")
+        << QStringLiteral("BIG") << false << QStringLiteral("バージョン情報")
+        << QList<QSize> {{220, 108}, {359, 212}};
+    QTest::newRow("ファイル指定") << QStringLiteral("BIG") << false
+                                  << QStringLiteral("ファイル指定")
+                                  << QList<QSize> {{260, 284}, {359, 212}};
 }
 
 void WaylandTest::windowsHaveTheirDesignedSizes()
 {
     QFETCH(QString, sizeWord);
     QFETCH(bool, withClip);
+    QFETCH(QString, pressed);
     QFETCH(QList<QSize>, windows);
     QProcess *player = startPlayer(sizeWord, withClip ? QStringList {m_clip} : QStringList {});
     // The splash comes first, as large as its picture.
     QList<QSize> first;
     QVERIFY(QTest::qWaitFor([&] { return !(first = shownWindows()).isEmpty(); }, kPatienceMs));
     QCOMPARE(first, QList<QSize> {QSize(320, 200)});
+    if (!pressed.isEmpty()) {
+        // The main window, the largest, alone first.
+        QTRY_COMPARE_WITH_TIMEOUT(shownWindows(), QList<QSize> {windows.last()}, kPatienceMs);
+        QVERIFY(press(pressed));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(shownWindows(), windows, kPatienceMs);
     QCOMPARE(player->state(), QProcess::Running);
     const QString errors = QString::fromLocal8Bit(player->readAllStandardError());
