@@ -8,18 +8,22 @@
 
 namespace {
 
-// On Wayland the frame is drawn by the compositor or, under weston, by Qt
-// itself around the client area, with a title bar far taller than the one
-// the design had in mind, and a window is never told where it is, so what
-// Qt reports as its frame says nothing about the designed outer size. The
-// client area is then what the outer size leaves inside the frame of openbox
-// with its default theme, the window manager the windows are fitted under on
-// X11: 2 pixels wider and 21 taller than the client area.
+// In a Wayland session the frame is drawn by the compositor or, under
+// weston, by Qt itself around the client area, with a title bar far taller
+// than the one the design had in mind, and a window is never told where it
+// is; an X client there fares no better (weston frames it without saying
+// how). What Qt reports as the frame then says nothing about the designed
+// outer size. The client area is what the outer size leaves inside the
+// frame of openbox with its default theme, the window manager the windows
+// are fitted under on X11: 2 pixels wider and 21 taller than the client
+// area.
 constexpr QSize kUsualFrame(2, 21);
 
-bool isWayland()
+bool inWaylandSession()
 {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const QString platform = QGuiApplication::platformName();
+    return platform.startsWith(QLatin1String("wayland"))
+        || (platform == QLatin1String("xcb") && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
 }
 
 }  // namespace
@@ -37,7 +41,7 @@ void OuterSize::set(int widthTwips, int heightTwips)
 
 QSize OuterSize::frameSize() const
 {
-    if (isWayland())
+    if (inWaylandSession())
         return kUsualFrame;
     return m_window->frameGeometry().size() - m_window->geometry().size();
 }

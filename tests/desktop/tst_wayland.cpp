@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,8 +43,9 @@ public:
         }
     }
 
-    // Starts it on kSocket in the runtime folder and waits (10 s at most)
-    // until the socket is there; false, with the reason, when it is not.
+    // Starts it on kSocket in the runtime folder, with an X server of
+    // XWayland for X clients, and waits (10 s at most) until the socket is
+    // there; false, with the reason, when it is not.
     bool start(const QString &runtime, QString *why)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -55,8 +57,9 @@ public:
         m_process.start(QStringLiteral("weston"),
                         {QStringLiteral("--backend=headless-backend.so"),
                          QStringLiteral("--use-pixman"), QStringLiteral("--no-config"),
-                         QStringLiteral("--idle-time=0"), QStringLiteral("--width=1024"),
-                         QStringLiteral("--height=768"), QStringLiteral("--socket=") + kSocket});
+                         QStringLiteral("--idle-time=0"), QStringLiteral("--xwayland"),
+                         QStringLiteral("--width=1024"), QStringLiteral("--height=768"),
+                         QStringLiteral("--socket=") + kSocket});
         if (!m_process.waitForStarted(5000)) {
             *why = QStringLiteral("weston is not installed");
             return false;
@@ -64,15 +67,33 @@ public:
         const QString socket = QDir(runtime).filePath(kSocket);
         const bool listens = QTest::qWaitFor(
             [&] { return QFile::exists(socket) || m_process.state() != QProcess::Running; }, 10000);
+        m_log += m_process.readAll();
         if (listens && m_process.state() == QProcess::Running)
             return true;
         *why = QStringLiteral("weston did not start: ")
-            + QString::fromLocal8Bit(m_process.readAll()).trimmed().section(u'\n', -1);
+            + QString::fromLocal8Bit(m_log).trimmed().section(u'\n', -1);
         return false;
+    }
+
+    // The X display its XWayland listens on, as it announces it ("xserver
+    // listening on display :1"); empty when it does not within 10 s.
+    QString xDisplay()
+    {
+        static const QRegularExpression announced(QStringLiteral("listening on display (:\\d+)"));
+        QRegularExpressionMatch match;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                m_log += m_process.readAll();
+                match = announced.match(QString::fromLocal8Bit(m_log));
+                return match.hasMatch();
+            },
+            10000);
+        return found ? match.captured(1) : QString();
     }
 
 private:
     QProcess m_process;
+    QByteArray m_log;
 };
 
 // One window's client size, when the accessibility bus shows it as shown.
@@ -95,7 +116,8 @@ private Q_SLOTS:
     void wavIsHeard();
 
 private:
-    QProcess *startPlayer(const QString &sizeWord, const QStringList &arguments);
+    QProcess *startPlayer(const QString &sizeWord, const QStringList &arguments,
+                          const QString &platform = QStringLiteral("wayland"));
     QList<QSize> shownWindows();
     QDBusMessage call(const QString &service, const QString &path, const QString &interface,
                       const QString &method, const QVariantList &arguments = {});
@@ -111,6 +133,7 @@ private:
     testmedia::SoundServer m_sound;
     testmedia::MonitorRecording m_recording;
     std::unique_ptr<QProcess> m_player;
+    QString m_xDisplay;
     QString m_wav, m_clip;
 };
 
@@ -127,6 +150,7 @@ void WaylandTest::initTestCase()
     QString why;
     if (!m_weston.start(m_runtime, &why))
         QSKIP(qPrintable(why));
+    m_xDisplay = m_weston.xDisplay();
 
     // The bus launcher that the session bus starts puts the accessibility
     // bus into the runtime folder it inherits.
@@ -162,7 +186,8 @@ void WaylandTest::cleanup()
 
 // The program on weston, the test's buses and sound server, with settings
 // of its own that hold the window size word.
-QProcess *WaylandTest::startPlayer(const QString &sizeWord, const QStringList &arguments)
+QProcess *WaylandTest::startPlayer(const QString &sizeWord, const QStringList &arguments,
+                                   const QString &platform)
 {
     const QString config = m_work.filePath(QStringLiteral("config-") + sizeWord);
     SettingsStore(QDir(config).filePath(QStringLiteral("ZORVIPlayer")))
@@ -170,8 +195,11 @@ QProcess *WaylandTest::startPlayer(const QString &sizeWord, const QStringList &a
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("ZORVI_FAKE_SINKS"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    // An X client sees the Wayland display too, as in a Wayland session.
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     environment.insert(QStringLiteral("WAYLAND_DISPLAY"), kSocket);
+    if (platform == QLatin1String("xcb"))
+        environment.insert(QStringLiteral("DISPLAY"), m_xDisplay);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
@@ -282,6 +310,7 @@ QList<QSize> WaylandTest::shownWindows()
 
 void WaylandTest::windowsHaveTheirDesignedSizes_data()
 {
+    QTest::addColumn<QString>("platform");
     QTest::addColumn<QString>("sizeWord");
     QTest::addColumn<bool>("withClip");
     QTest::addColumn<QString>("pressed");  // a menu entry or button that opens a window
@@ -289,33 +318,43 @@ void WaylandTest::windowsHaveTheirDesignedSizes_data()
     // What openbox on X11 leaves of the designed outer sizes; the hidden
     // buttons at 3120 twips (208 pixels) and, in the small size, the display
     // panel at 720 twips (48 pixels) lie below them.
-    QTest::newRow("最大") << QStringLiteral("BIG") << false << QString()
-                          << QList<QSize> {{359, 212}};
-    QTest::newRow("標準") << QStringLiteral("NOMAL") << false << QString()
-                          << QList<QSize> {{216, 212}};
-    QTest::newRow("最小") << QStringLiteral("SMALL") << false << QString()
-                          << QList<QSize> {{216, 65}};
+    QTest::newRow("最大") << QStringLiteral("wayland") << QStringLiteral("BIG") << false
+                          << QString() << QList<QSize> {{359, 212}};
+    QTest::newRow("標準") << QStringLiteral("wayland") << QStringLiteral("NOMAL") << false
+                          << QString() << QList<QSize> {{216, 212}};
+    QTest::newRow("最小") << QStringLiteral("wayland") << QStringLiteral("SMALL") << false
+                          << QString() << QList<QSize> {{216, 65}};
     // The clip's window takes the clip's size; the dialogs have client areas
     // of their own, whatever the frame. (Not the jump dialog: a headless
     // weston has no seat, and Qt's Wayland plugin then crashes as soon as a
     // text box paints its cursor.)
-    QTest::newRow("最大 with a clip")
-        << QStringLiteral("BIG") << true << QString() << QList<QSize> {{160, 120}, {359, 212}};
+    QTest::newRow("最大 with a clip") << QStringLiteral("wayland") << QStringLiteral("BIG") << true
+                                      << QString() << QList<QSize> {{160, 120}, {359, 212}};
     QTest::newRow("バージョン情報")
-        << QStringLiteral("BIG") << false << QStringLiteral("バージョン情報")
-        << QList<QSize> {{220, 108}, {359, 212}};
-    QTest::newRow("ファイル指定") << QStringLiteral("BIG") << false
+        << QStringLiteral("wayland") << QStringLiteral("BIG") << false
+        << QStringLiteral("バージョン情報") << QList<QSize> {{220, 108}, {359, 212}};
+    QTest::newRow("ファイル指定") << QStringLiteral("wayland") << QStringLiteral("BIG") << false
                                   << QStringLiteral("ファイル指定")
                                   << QList<QSize> {{260, 284}, {359, 212}};
+    // An X client in the Wayland session, framed by weston's own window
+    // manager, which does not say how large its frame is.
+    QTest::newRow("最大 through XWayland") << QStringLiteral("xcb") << QStringLiteral("BIG")
+                                           << false << QString() << QList<QSize> {{359, 212}};
+    QTest::newRow("最小 through XWayland") << QStringLiteral("xcb") << QStringLiteral("SMALL")
+                                           << false << QString() << QList<QSize> {{216, 65}};
 }
 
 void WaylandTest::windowsHaveTheirDesignedSizes()
 {
+    QFETCH(QString, platform);
     QFETCH(QString, sizeWord);
     QFETCH(bool, withClip);
     QFETCH(QString, pressed);
     QFETCH(QList<QSize>, windows);
-    QProcess *player = startPlayer(sizeWord, withClip ? QStringList {m_clip} : QStringList {});
+    if (platform == QLatin1String("xcb"))
+        QVERIFY2(!m_xDisplay.isEmpty(), "weston started no XWayland (is xwayland installed?)");
+    QProcess *player
+        = startPlayer(sizeWord, withClip ? QStringList {m_clip} : QStringList {}, platform);
     // The splash comes first, as large as its picture.
     QList<QSize> first;
     QVERIFY(QTest::qWaitFor([&] { return !(first = shownWindows()).isEmpty(); }, kPatienceMs));
