@@ -31,6 +31,8 @@ private Q_SLOTS:
     void frontToBack();
     void menusAtCreation();
     void menuHandlers();
+    void submenusOpenFromTheirMenus_data();
+    void submenusOpenFromTheirMenus();
     void accessibleDescriptions();
     void windowSizes_data();
     void windowSizes();
@@ -195,6 +197,39 @@ void TestMainWindow::menuHandlers()
         const bool chosen = !isMenu && *row.caption && qstrcmp(row.name, "MNUINERT") != 0;
         QVERIFY2(bool(row.handler) == chosen, row.name);
     }
+}
+
+void TestMainWindow::submenusOpenFromTheirMenus_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("submenu");
+    QTest::newRow("リストのセーブ") << "MNUFILE"
+                                    << "MNUSAVE";
+    QTest::newRow("表示サイズ") << "MNUSET"
+                                << "MNUSIZE";
+}
+
+// A submenu opened with the keyboard is a popup of the menu it opens from,
+// as Wayland requires of a popup that takes the keyboard; a popup of the
+// main window would be moved under its menu by Qt with a warning.
+void TestMainWindow::submenusOpenFromTheirMenus()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, submenu);
+    TestWindow t;
+    t.frm->show();
+    QVERIFY(QTest::qWaitForWindowActive(t.frm.get()));
+    auto *parent = t.frm->findChild<QMenu *>(menu);
+    auto *child = t.frm->findChild<QMenu *>(submenu);
+    QVERIFY(parent && child);
+    t.frm->menuBar()->setActiveAction(parent->menuAction());
+    QTRY_VERIFY(parent->isVisible());
+    parent->setActiveAction(child->menuAction());
+    QTest::keyClick(parent, Qt::Key_Right);
+    QTRY_VERIFY(child->isVisible());
+    QCOMPARE(child->windowHandle()->transientParent(), parent->windowHandle());
+    QTest::keyClick(child, Qt::Key_Escape);
+    QTest::keyClick(parent, Qt::Key_Escape);
 }
 
 void TestMainWindow::accessibleDescriptions()

@@ -10,6 +10,8 @@
 # and the program's start with it.
 DBUS_SESSION_BUS_ADDRESS=unix:path=/dev/null/no-session-bus
 export DBUS_SESSION_BUS_ADDRESS
+# Nor is it part of a Wayland session the tests may run from.
+unset WAYLAND_DISPLAY
 XDG_RUNTIME_DIR=$(mktemp -d)
 export XDG_RUNTIME_DIR
 xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '

@@ -76,7 +76,11 @@ QHash<QString, QAction *> build(FRMZORVI &window)
         open.resize(row.depth);
         QAction *action = nullptr;
         if (isMenu) {
-            auto *menu = new QMenu(QString::fromUtf8(row.caption), bar);
+            // A submenu belongs to its menu, so that its popup opens from
+            // that menu's popup: Wayland lets a popup that takes the
+            // keyboard open only from the topmost one.
+            QWidget *owner = row.depth == 0 ? static_cast<QWidget *>(bar) : open.back();
+            auto *menu = new QMenu(QString::fromUtf8(row.caption), owner);
             menu->setObjectName(name);
             action = row.depth == 0 ? bar->addMenu(menu) : open.back()->addMenu(menu);
             open.push_back(menu);
