@@ -384,6 +384,7 @@ int GstDevice::pause()
     Medium &medium = *m_medium;
     if (medium.mode != ModePlaying)
         return NoError;
+    m_output->dropLastSounds();  // of the entry before, should it still be ending
     medium.lastPositionMs = position() - medium.startMs();
     // Held first: the appsink's streaming thread, should it wait for room
     // in the feed, holds the lock the state change needs, and lets it go
@@ -413,6 +414,11 @@ int GstDevice::stop()
     if (!m_medium)
         return NoError;
     Medium &medium = *m_medium;
+    // A stop of a play silences the end of the entry before, should it
+    // still be ending; the stop of an entry that has ended (the next
+    // entry's commands) lets its own end play out.
+    if (medium.playActive)
+        m_output->dropLastSounds();
     medium.playActive = false;
     medium.mode = ModeStopped;
     if (!medium.broken)

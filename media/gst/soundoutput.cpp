@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace mci::gst {
 
@@ -471,9 +472,10 @@ bool SoundOutput::anyFeedNeedsOutput()
                        [](const auto &feed) { return feed->needsOutput(); });
 }
 
-GstClockTime SoundOutput::startDelay() const
+GstClockTime SoundOutput::startDelay()
 {
-    const gint64 ahead = std::max<gint64>(writtenFrame() - heardFrame(), 0);
+    const gint64 soundEnd = std::max(writtenFrame(), lastSoundsEnd().value_or(0));
+    const gint64 ahead = std::max<gint64>(soundEnd - heardFrame(), 0);
     const gint64 margin = ahead >= kIdleLeadFrames + kStartMarginFrames ? 0 : kStartMarginFrames;
     return timeOfFrames(ahead + margin);
 }
@@ -555,6 +557,10 @@ std::optional<gint64> SoundOutput::waitWhileIdle()
                 wakeAt = std::min(wakeAt, *due);
             needed = needed || feed->needsOutput();
         }
+        if (const std::optional<gint64> end = lastSoundsEnd()) {
+            soundEnd = std::max(soundEnd.value_or(0), *end);
+            needed = true;
+        }
         if (soundEnd)
             return soundEnd;
         noteWhetherNeeded(needed);
@@ -608,6 +614,7 @@ void SoundOutput::pushNextChunk(GstAppSrc *src, gint64 frames)
     const std::vector<std::shared_ptr<SoundFeed>> feeds = liveFeeds();
     for (const std::shared_ptr<SoundFeed> &feed : feeds)
         feed->mixInto(from, frames, mix, heard);
+    mixLastSounds(from, frames, mix);
     gst_buffer_unmap(buffer, &map);
     GST_BUFFER_PTS(buffer) = timeOfFrames(from);
     GST_BUFFER_DURATION(buffer) = timeOfFrames(frames);
@@ -615,6 +622,51 @@ void SoundOutput::pushNextChunk(GstAppSrc *src, gint64 frames)
     for (const std::shared_ptr<SoundFeed> &feed : feeds)
         feed->noteWritten();
     gst_app_src_push_buffer(src, buffer);
+}
+
+void SoundOutput::takeLastSound(gint64 start, std::vector<float> samples)
+{
+    if (samples.empty())
+        return;
+    {
+        std::lock_guard lock(m_lastSoundsMutex);
+        m_lastSounds.push_back({start, std::move(samples)});
+    }
+    wake();
+}
+
+void SoundOutput::dropLastSounds()
+{
+    std::lock_guard lock(m_lastSoundsMutex);
+    m_lastSounds.clear();
+}
+
+// As a feed mixes its own: what is due before `from` is past hearing.
+void SoundOutput::mixLastSounds(gint64 from, gint64 frames, float *mix)
+{
+    std::lock_guard lock(m_lastSoundsMutex);
+    for (LastSound &sound : m_lastSounds) {
+        const gint64 length = gint64(sound.samples.size()) / kChannels;
+        const gint64 first = std::max(from, sound.start);
+        const gint64 last = std::min(from + frames, sound.start + length);
+        for (gint64 frame = first; frame < last; ++frame) {
+            for (int channel = 0; channel < kChannels; ++channel)
+                mix[(frame - from) * kChannels + channel]
+                    += sound.samples[size_t((frame - sound.start) * kChannels + channel)];
+        }
+    }
+    std::erase_if(m_lastSounds, [end = from + frames](const LastSound &sound) {
+        return sound.start + gint64(sound.samples.size()) / kChannels <= end;
+    });
+}
+
+std::optional<gint64> SoundOutput::lastSoundsEnd()
+{
+    std::lock_guard lock(m_lastSoundsMutex);
+    std::optional<gint64> end;
+    for (const LastSound &sound : m_lastSounds)
+        end = std::max(end.value_or(0), sound.start + gint64(sound.samples.size()) / kChannels);
+    return end;
 }
 
 // ---- SoundFeed ---------------------------------------------------------------
@@ -842,12 +894,7 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
         m_queue.erase(m_queue.begin(), m_queue.begin() + count * SoundOutput::kChannels);
         m_queueStart += count;
     };
-    const gint64 queued = gint64(m_queue.size()) / SoundOutput::kChannels;
-    if (queued > 0 && m_queueStart < from) {
-        const gint64 late = std::min(from - m_queueStart, queued);
-        drop(late);
-        tallyLate(late);
-    }
+    dropLate(from);
     if (!m_queue.empty() && m_queueStart < from + frames) {
         const gint64 offset = m_queueStart - from;
         const gint64 count
@@ -858,6 +905,18 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
         drop(count);
     }
     noteHeardLocked(heard);
+}
+
+// What waits and was due before output frame `from` is past hearing.
+void SoundFeed::dropLate(gint64 from)
+{
+    const gint64 queued = gint64(m_queue.size()) / SoundOutput::kChannels;
+    if (queued == 0 || m_queueStart >= from)
+        return;
+    const gint64 late = std::min(from - m_queueStart, queued);
+    m_queue.erase(m_queue.begin(), m_queue.begin() + late * SoundOutput::kChannels);
+    m_queueStart += late;
+    tallyLate(late);
 }
 
 // A medium that ended while held has no next buffer to set the new time of
@@ -916,7 +975,7 @@ std::optional<gint64> SoundFeed::queuedSoundEnd()
 std::optional<gint64> SoundFeed::endToAnnounce()
 {
     std::lock_guard lock(m_mutex);
-    if (!endIsOut())
+    if (!endIsPlaced())
         return std::nullopt;
     return m_endFrame - kEndNoticeFrames;
 }
@@ -927,17 +986,19 @@ void SoundFeed::noteHeard(gint64 heard)
     noteHeardLocked(heard);
 }
 
-// The medium has ended and the output has written the last of its sound;
-// a held feed's sound waits, and so does its end.
-bool SoundFeed::endIsOut() const
+// The medium has ended and its last sound is placed, to be played on; a
+// held feed's sound waits, and so does its end.
+bool SoundFeed::endIsPlaced() const
 {
-    return m_end == End::Placed && m_play == Play::Playing && m_queue.empty();
+    return m_end == End::Placed && m_play == Play::Playing;
 }
 
 void SoundFeed::noteHeardLocked(gint64 heard)
 {
-    if (endIsOut() && heard >= m_endFrame - kEndNoticeFrames && m_sink) {
+    if (endIsPlaced() && heard >= m_endFrame - kEndNoticeFrames && m_sink) {
         m_end = End::Due;
+        dropLate(m_output->writtenFrame());
+        m_output->takeLastSound(m_queueStart, std::exchange(m_queue, {}));
         gst_element_post_message(m_sink.get(),
                                  gst_message_new_element(GST_OBJECT(m_sink.get()),
                                                          gst_structure_new_empty(kEndDueMessage)));

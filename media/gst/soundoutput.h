@@ -70,12 +70,12 @@ public:
     GstClock *clock() const { return m_clock.get(); }
     GstClockTime baseTime() const { return m_baseTime.load(); }
     // How far from now a medium that starts now places its first sound:
-    // right after what the output has already written, so that it follows
-    // the sound before it without a gap (the end of the entry before is
-    // announced while its last sound is still to be heard); a few
-    // milliseconds later if the output is about to write on, so that the
-    // first sound has time to come and is heard whole.
-    GstClockTime startDelay() const;
+    // right after what the output has already written and the last sound of
+    // the entry before, so that it follows that sound without a gap (the
+    // entry's end is announced while its last sound is still to be heard);
+    // a few milliseconds later if the output is about to write on, so that
+    // the first sound has time to come and is heard whole.
+    GstClockTime startDelay();
 
     void add(const std::shared_ptr<SoundFeed> &feed);
     // Before a medium plays, with its feed released: out of standby, should
@@ -89,6 +89,14 @@ public:
     bool hasUnreadMessages() const;
     // A feed has new sound: the pump, should it be waiting, writes it now.
     void wake();
+
+    // The last sound of a medium whose end has been announced, from output
+    // frame `start` on: the output plays it out whatever becomes of the
+    // medium (the next entry's commands close it meanwhile).
+    void takeLastSound(gint64 start, std::vector<float> samples);
+    // A stop or pause of the entry that follows: what is left of the last
+    // sound before it, not yet written, is not heard.
+    void dropLastSounds();
 
     // Output frames (at kRate) since the output started.
     gint64 heardFrame() const;
@@ -123,6 +131,8 @@ private:
     bool anyFeedNeedsOutput();
     void noteWhetherNeeded(bool needed);
     void pushNextChunk(GstAppSrc *src, gint64 frames);
+    void mixLastSounds(gint64 from, gint64 frames, float *mix);
+    std::optional<gint64> lastSoundsEnd();
 
     const bool m_wantsServer;  // false for the silent output of tests and benchmarks
     const std::unique_ptr<GstClock, ClockUnref> m_clock;
@@ -140,6 +150,14 @@ private:
     bool m_woken = false;
     std::vector<std::weak_ptr<SoundFeed>> m_feeds;
     std::optional<std::chrono::steady_clock::time_point> m_unneededSince;  // the pump's own
+
+    struct LastSound
+    {
+        gint64 start;  // the output frame of samples[0]
+        std::vector<float> samples;  // interleaved
+    };
+    std::mutex m_lastSoundsMutex;  // taken after a feed's, never before
+    std::vector<LastSound> m_lastSounds;
 
     // The pipeline's state and sink; changed by the keeper, and by a wake.
     mutable std::mutex m_stateMutex;
@@ -185,9 +203,9 @@ private:
 //   StillComing    is still to come                       the start; any, by restart() (strand)
 //   Placed         has come: the last buffer is placed,   StillComing, by onEos() (streaming)
 //                  and m_endFrame is where it ends
-//   Due            is written and heard within          Placed, by the pump once it has
-//                  kEndNoticeFrames: kEndDueMessage is    written the last frame while Playing
-//                  posted                                 and the output is that close to it
+//   Due            is heard within kEndNoticeFrames:      Placed, by the pump once the output
+//                  kEndDueMessage is posted and what      is that close to it while Playing
+//                  waits is the output's to play out
 //
 // m_interrupted stands apart: set by interrupt() (UI, before a flushing
 // seek or the end of the pipeline), cleared by restart() (strand). While it
@@ -222,8 +240,8 @@ public:
 
     // Adds the sound due in [from, from + frames) output frames into `mix`;
     // on the output's streaming thread. Posts kEndDueMessage on the
-    // medium's bus once the output has written the medium's last frame and
-    // will play it within kEndNoticeFrames.
+    // medium's bus once the output will play the medium's last frame within
+    // kEndNoticeFrames, and hands it what is left to play.
     void mixInto(gint64 from, gint64 frames, float *mix, gint64 heard);
     // After the chunk that mixInto() filled counts as written.
     void noteWritten();
@@ -241,9 +259,12 @@ public:
     static constexpr const char *kEndDueMessage = "zorvi-end-due";
     // How long before a medium's last sound is heard its end is announced,
     // so that the next entry's commands run meanwhile and its sound follows
-    // the last one's at once; no longer than a stop or pause may take to be
-    // heard, since what was written plays out.
-    static constexpr gint64 kEndNoticeFrames = SoundOutput::kRate * 40 / 1000;
+    // the last one's at once. What is left of the medium's sound then goes
+    // to the output (SoundOutput::takeLastSound()), which plays it out
+    // unless the next entry is stopped or paused first. The end comes no
+    // earlier than the medium's end of stream reaches its feed: the feed
+    // holds kFeedAheadFrames past what the output has written.
+    static constexpr gint64 kEndNoticeFrames = SoundOutput::kRate * 100 / 1000;
 
     // What became of the medium's sound other than being mixed on time,
     // since the feed was made: the first place to look when the sound
@@ -279,7 +300,8 @@ private:
     // For the medium's next buffer, due at `frame` (-1: unknown); with m_mutex held.
     bool hasRoom(gint64 frame = -1) const;
     void retimeEnded();
-    bool endIsOut() const;
+    void dropLate(gint64 from);
+    bool endIsPlaced() const;
     void noteHeardLocked(gint64 heard);
     void discardQueue();
     void tally(Counter counter, gint64 amount);
