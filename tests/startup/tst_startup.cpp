@@ -54,6 +54,12 @@ QStringList autostart(const QStringList &opening)
     return QStringList {"CLOSE"} + opening + QStringList {"TimeFormat=0", "Length?", "PLAY"};
 }
 
+void writeStore(SettingsStore &settings, const Store &store)
+{
+    for (const QStringList &entry : store)
+        settings.write(entry[0], entry[1], entry[2], entry[3]);
+}
+
 const Store kMemory2 = {
     {"REGMUSIC", "PATH2", "0", "/m/一.wav"}, {"REGMUSIC", "PATH2", "1", "/m/二.wav"},
     {"REGMUSIC", "FILE2", "0", "一.wav"},    {"REGMUSIC", "FILE2", "1", "二.wav"},
@@ -135,8 +141,7 @@ void TestStartup::load()
     QFETCH(int, anime);
 
     TestWindow t;
-    for (const QStringList &entry : store)
-        t.store.write(entry[0], entry[1], entry[2], entry[3]);
+    writeStore(t.store, store);
     t.frm->Form_Load(commandLine);
 
     FRMZORVI &f = *t.frm;
@@ -268,8 +273,7 @@ void TestStartup::startWithAList()
     paths.replaceInStrings(QStringLiteral("@"), dir.path());
 
     TestWindow t;
-    for (const QStringList &entry : kMemory2 + Store {{"regzorvi", "start", "num", "2"}})
-        t.store.write(entry[0], entry[1], entry[2], entry[3]);
+    writeStore(t.store, kMemory2 + Store {{"regzorvi", "start", "num", "2"}});
     t.frm->Form_Load(list);
     QTRY_VERIFY_WITH_TIMEOUT(t.device->journal.contains("PLAY"), 10000);
 
@@ -306,8 +310,7 @@ void TestStartup::memorySavedFromALongList()
 void TestStartup::loadMemoryKeepsNumber()
 {
     TestWindow t;
-    for (const QStringList &entry : kMemory2)
-        t.store.write(entry[0], entry[1], entry[2], entry[3]);
+    writeStore(t.store, kMemory2);
     t.setPlaylist(9);
     t.frm->state.setCurrentNumber("7");
     t.frm->LIKEIT[1]->trigger();
@@ -459,8 +462,7 @@ void TestStartup::soundfontLoadedAheadOnlyForMidi()
     QFETCH(QString, commandLine);
     QFETCH(bool, midi);
     TestWindow t;
-    for (const QStringList &entry : store)
-        t.store.write(entry[0], entry[1], entry[2], entry[3]);
+    writeStore(t.store, store);
     QCOMPARE(startMayPlayMidi(t.store, commandLine), midi);
 }
 
