@@ -645,18 +645,17 @@ void SoundOutput::dropLastSounds()
 void SoundOutput::mixLastSounds(gint64 from, gint64 frames, float *mix)
 {
     std::lock_guard lock(m_lastSoundsMutex);
-    for (LastSound &sound : m_lastSounds) {
-        const gint64 length = gint64(sound.samples.size()) / kChannels;
+    for (const LastSound &sound : m_lastSounds) {
         const gint64 first = std::max(from, sound.start);
-        const gint64 last = std::min(from + frames, sound.start + length);
+        const gint64 last = std::min(from + frames, sound.end());
         for (gint64 frame = first; frame < last; ++frame) {
             for (int channel = 0; channel < kChannels; ++channel)
                 mix[(frame - from) * kChannels + channel]
                     += sound.samples[size_t((frame - sound.start) * kChannels + channel)];
         }
     }
-    std::erase_if(m_lastSounds, [end = from + frames](const LastSound &sound) {
-        return sound.start + gint64(sound.samples.size()) / kChannels <= end;
+    std::erase_if(m_lastSounds, [written = from + frames](const LastSound &sound) {
+        return sound.end() <= written;
     });
 }
 
@@ -665,7 +664,7 @@ std::optional<gint64> SoundOutput::lastSoundsEnd()
     std::lock_guard lock(m_lastSoundsMutex);
     std::optional<gint64> end;
     for (const LastSound &sound : m_lastSounds)
-        end = std::max(end.value_or(0), sound.start + gint64(sound.samples.size()) / kChannels);
+        end = std::max(end.value_or(0), sound.end());
     return end;
 }
 

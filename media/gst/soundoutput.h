@@ -155,6 +155,8 @@ private:
     {
         gint64 start;  // the output frame of samples[0]
         std::vector<float> samples;  // interleaved
+
+        gint64 end() const { return start + gint64(samples.size()) / kChannels; }
     };
     std::mutex m_lastSoundsMutex;  // taken after a feed's, never before
     std::vector<LastSound> m_lastSounds;

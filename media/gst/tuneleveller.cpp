@@ -118,6 +118,22 @@ void TuneLeveller::pushPeak(float peak)
     m_windowPeaks.emplace_back(m_limitedTo++, peak);
 }
 
+// Enters the peaks of the window kLimiterLookaheadFrames past the frame
+// `index` frames past the first held one; past the tune's end there is
+// nothing to limit.
+void TuneLeveller::enterWindowFor(qint64 index)
+{
+    while (m_limitedTo <= m_givenOut + index + kLimiterLookaheadFrames) {
+        const qint64 held = m_limitedTo - m_givenOut;
+        float peak = 0;
+        if (held < ahead()) {
+            for (int c = 0; c < kChannels; ++c)
+                peak = std::max(peak, std::fabs(sampleAhead(held, c)));
+        }
+        pushPeak(peak);
+    }
+}
+
 // The limiter's gain for the frame `index` frames past the first held one
 // at `gain`, with the window ahead of it entered. The window keeps peaks
 // before the gain, so that a gain that has just risen is limited as well.
@@ -151,17 +167,7 @@ void TuneLeveller::give(qint16 *out, qint64 count)
         for (qint64 i = 0; i < block; ++i) {
             const qint64 index = done + i;
             const float gain = from + (to - from) * float(i + 1) / float(block);
-            // The window reaches kLimiterLookaheadFrames ahead; past the
-            // tune's end there is nothing to limit.
-            while (m_limitedTo <= m_givenOut + index + kLimiterLookaheadFrames) {
-                const qint64 held = m_limitedTo - m_givenOut;
-                float peak = 0;
-                if (held < ahead()) {
-                    for (int c = 0; c < kChannels; ++c)
-                        peak = std::max(peak, std::fabs(sampleAhead(held, c)));
-                }
-                pushPeak(peak);
-            }
+            enterWindowFor(index);
             const float limit = limiterGain(index, gain);
             for (int c = 0; c < kChannels; ++c) {
                 const float sample = sampleAhead(index, c) * gain;

@@ -60,6 +60,7 @@ private:
     void stepGain(qint64 frames);
     float limiterGain(qint64 index, float gain);
     void pushPeak(float peak);
+    void enterWindowFor(qint64 index);
 
     float sampleAhead(qint64 frame, int channel) const
     {
