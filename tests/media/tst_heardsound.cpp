@@ -1,7 +1,8 @@
 // The GStreamer device playing into a real sound server (a private
-// PulseAudio with a null sink, recorded from its monitor): what a listener
-// would hear. Nothing here is timed; the figures are in ./bench.sh. Skipped
-// where PulseAudio cannot start.
+// PulseAudio with a null sink, recorded from its monitor; a private PipeWire
+// where ZORVI_TEST_SOUND_SERVER=pipewire): what a listener would hear.
+// Nothing here is timed; the figures are in ./bench.sh. Skipped where the
+// server cannot start.
 
 #include "media/gst/gstreamerdevice.h"
 #include "media/gst/soundoutput.h"
@@ -21,6 +22,21 @@ namespace {
 constexpr int kPatienceMs = 10000;
 constexpr float kLoud = 0.01f;  // above the silence of a null sink, below the tones and the organ
 constexpr qint64 kPerMs = testmedia::SoundServer::kRate / 1000;
+constexpr int kRampMs = 3000;
+// Of an entry stopped or paused, at most this much is heard past the
+// position the command was given at: what the output writes ahead of what
+// is heard, and a little.
+constexpr double kHeardPastCommandMs = 80;
+// Where a resumed play goes on, against the last sample heard before the
+// pause: on a quiet machine the very next one; one busy with other work
+// can bring the resumed medium's first buffer late.
+constexpr double kResumeSlackMs = 25;
+
+testmedia::SoundServer::Kind serverKind()
+{
+    return qgetenv("ZORVI_TEST_SOUND_SERVER") == "pipewire" ? testmedia::SoundServer::Kind::PipeWire
+                                                            : testmedia::SoundServer::Kind::PulseAudio;
+}
 
 struct Entry
 {
@@ -41,16 +57,18 @@ private Q_SLOTS:
     void nothingOfAStoppedEntryFollows();
     void pauseSilencesAndPlayResumes_data();
     void pauseSilencesAndPlayResumes();
+    void commandsCutWhereTheyAreGiven();
 
 private:
     std::unique_ptr<mci::GstDevice> makeDevice() const;
     void waitForRecording(qint64 samples);
 
     QTemporaryDir m_dir;
-    testmedia::SoundServer m_server;
+    testmedia::SoundServer m_server {serverKind()};
     testmedia::MonitorRecording m_recording;
     std::vector<Entry> m_entries;
     QString m_longWav;
+    QString m_ramp;
 };
 
 void TestHeardSound::initTestCase()
@@ -69,6 +87,8 @@ void TestHeardSound::initTestCase()
                  {"SEQUENCER", midi.path, midi.lengthMs},
                  {"AVIVideo", testmedia::writeAvi(dir, QStringLiteral("clip.avi"), 500), 500}};
     m_longWav = testmedia::writeWav(dir, QStringLiteral("long.wav"), 3000);
+    m_ramp = testmedia::writeRampWav(dir, QStringLiteral("ramp.wav"), kRampMs);
+    QVERIFY(!m_ramp.isEmpty());
     for (const Entry &entry : m_entries)
         QVERIFY(!entry.path.isEmpty());
 }
@@ -173,6 +193,59 @@ void TestHeardSound::pauseSilencesAndPlayResumes()
         loudMs += testmedia::firstLoud(heard, ms, ms + kPerMs, kLoud) >= 0 ? 1 : 0;
     QVERIFY2(loudMs >= restMs * 3 / 4,
              qPrintable(QStringLiteral("%1 ms loud of %2 ms").arg(loudMs).arg(restMs)));
+}
+
+// Of an entry stopped or paused no more is heard than the output had
+// written ahead of the position at the command, and a resumed play goes on
+// with the very sample after the last one heard: nothing lost, nothing
+// heard twice. The entry is a ramp whose every sample says where in it it
+// lies.
+void TestHeardSound::commandsCutWhereTheyAreGiven()
+{
+    if (qEnvironmentVariableIsSet("ZORVI_SANITIZED"))
+        QSKIP("a sanitizer's slowness says nothing of the milliseconds heard");
+    auto device = makeDevice();
+    QCOMPARE(device->open(QStringLiteral("WAVEAUDIO"), m_ramp), int(mci::NoError));
+    const qint64 start = m_recording.size();
+    QCOMPARE(device->play(), int(mci::NoError));
+    QTRY_VERIFY_WITH_TIMEOUT(device->position() > 800, kPatienceMs);
+    const int pausedAtMs = device->position();
+    QCOMPARE(device->pause(), int(mci::NoError));
+    waitForRecording(m_recording.size() + 400 * kPerMs);
+    const qint64 resumedAt = m_recording.size();
+    QCOMPARE(device->play(), int(mci::NoError));
+    QTRY_VERIFY_WITH_TIMEOUT(device->position() > 1800, kPatienceMs);
+    const int stoppedAtMs = device->position();
+    QCOMPARE(device->stop(), int(mci::NoError));
+    waitForRecording(m_recording.size() + 500 * kPerMs);
+
+    const std::vector<float> heard = m_recording.samples();
+    const qint64 lastBeforePause = testmedia::lastLoud(heard, start, resumedAt, kLoud);
+    const qint64 firstResumed = testmedia::firstLoud(heard, resumedAt, qint64(heard.size()), kLoud);
+    const qint64 last = testmedia::lastLoud(heard, resumedAt, qint64(heard.size()), kLoud);
+    QVERIFY(lastBeforePause >= 0 && firstResumed >= 0);
+    // The recording is the server's own mix down to one channel: PulseAudio
+    // averages the two, PipeWire adds them at -3 dB each. The ramp's first
+    // 100 ms played on without a command tell by how much it is scaled.
+    const qint64 first = testmedia::firstLoud(heard, start, resumedAt, kLoud);
+    QVERIFY(first >= 0 && first + 100 * kPerMs < lastBeforePause);
+    const double rise = double(heard[size_t(first + 100 * kPerMs)] - heard[size_t(first)]);
+    const double scale = rise / ((testmedia::kRampHigh - testmedia::kRampLow) * 100 / kRampMs);
+    const auto positionMs = [&heard, scale](qint64 sample) {
+        return testmedia::rampPositionMs(float(heard[size_t(sample)] / scale), kRampMs);
+    };
+    const QString figures = QStringLiteral("paused at %1 ms, heard to %2, resumed from %3; "
+                                           "stopped at %4 ms, heard to %5")
+                                .arg(pausedAtMs)
+                                .arg(positionMs(lastBeforePause), 0, 'f', 1)
+                                .arg(positionMs(firstResumed), 0, 'f', 1)
+                                .arg(stoppedAtMs)
+                                .arg(positionMs(last), 0, 'f', 1);
+    qInfo("%s", qPrintable(figures));
+    QVERIFY2(positionMs(lastBeforePause) - pausedAtMs <= kHeardPastCommandMs, qPrintable(figures));
+    QVERIFY2(std::abs(positionMs(firstResumed) - positionMs(lastBeforePause)) <= kResumeSlackMs,
+             qPrintable(figures));
+    QVERIFY2(positionMs(last) - stoppedAtMs <= kHeardPastCommandMs, qPrintable(figures));
 }
 
 QTEST_MAIN(TestHeardSound)
