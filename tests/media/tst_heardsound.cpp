@@ -34,8 +34,9 @@ constexpr double kResumeSlackMs = 25;
 
 testmedia::SoundServer::Kind serverKind()
 {
-    return qgetenv("ZORVI_TEST_SOUND_SERVER") == "pipewire" ? testmedia::SoundServer::Kind::PipeWire
-                                                            : testmedia::SoundServer::Kind::PulseAudio;
+    return qgetenv("ZORVI_TEST_SOUND_SERVER") == "pipewire"
+        ? testmedia::SoundServer::Kind::PipeWire
+        : testmedia::SoundServer::Kind::PulseAudio;
 }
 
 struct Entry
