@@ -889,10 +889,6 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
         noteHeardLocked(heard);
         return;
     }
-    const auto drop = [this](gint64 count) {
-        m_queue.erase(m_queue.begin(), m_queue.begin() + count * SoundOutput::kChannels);
-        m_queueStart += count;
-    };
     dropLate(from);
     if (!m_queue.empty() && m_queueStart < from + frames) {
         const gint64 offset = m_queueStart - from;
@@ -901,7 +897,7 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
         float *target = mix + offset * SoundOutput::kChannels;
         for (gint64 i = 0; i < count * SoundOutput::kChannels; ++i)
             target[i] += m_queue[size_t(i)];
-        drop(count);
+        dropFront(count);
     }
     noteHeardLocked(heard);
 }
@@ -913,9 +909,14 @@ void SoundFeed::dropLate(gint64 from)
     if (queued == 0 || m_queueStart >= from)
         return;
     const gint64 late = std::min(from - m_queueStart, queued);
-    m_queue.erase(m_queue.begin(), m_queue.begin() + late * SoundOutput::kChannels);
-    m_queueStart += late;
+    dropFront(late);
     tallyLate(late);
+}
+
+void SoundFeed::dropFront(gint64 frames)
+{
+    m_queue.erase(m_queue.begin(), m_queue.begin() + frames * SoundOutput::kChannels);
+    m_queueStart += frames;
 }
 
 // A medium that ended while held has no next buffer to set the new time of

@@ -303,6 +303,7 @@ private:
     bool hasRoom(gint64 frame = -1) const;
     void retimeEnded();
     void dropLate(gint64 from);
+    void dropFront(gint64 frames);
     bool endIsPlaced() const;
     void noteHeardLocked(gint64 heard);
     void discardQueue();
