@@ -43,7 +43,10 @@
 // one server leaves in it is no part of the next one's figures.
 //
 //   sound_server [--runs N] [--kinds pulseaudio,pipewire] [--cpu-seconds S]
-//                [--settle-seconds S] [--rows FILE]
+//                [--settle-seconds S] [--cpu-only] [--rows FILE]
+//
+// --cpu-only gives the server CPU rows alone (about a minute a server), for
+// trying settings of the output against mpv.
 
 #include "bench/common/benchprocess.h"
 #include "bench/common/benchrows.h"
@@ -493,6 +496,7 @@ struct Settings
     QStringList tones;
     QString mpv;
     QString scratch;
+    bool cpuOnly = false;
 };
 
 QString joined(const std::vector<double> &values)
@@ -563,6 +567,8 @@ void measureKind(SoundServer::Kind kind, const Settings &settings, mci::GstDevic
                        runWhy);
     }
 
+    // The rows of a loss are left out of a look at the CPU alone.
+    const int lossRuns = settings.cpuOnly ? 0 : settings.runs;
     // ---- Lost and back while playing: ours, then mpv as it is and playing on ---
     // Ours first: mpv's server dies while our output stands by, a case of its
     // own measured last.
@@ -574,13 +580,13 @@ void measureKind(SoundServer::Kind kind, const Settings &settings, mci::GstDevic
                                                   QStringLiteral("--gapless-audio=no")}
         + mpvArgs;
     Series ours, plain, fallback, whileStopped;
-    for (int run = 0; run < settings.runs && server.isRunning(); ++run) {
+    for (int run = 0; run < lossRuns && server.isRunning(); ++run) {
         QString runWhy;
         ours.add(bench.ourHeardAgain(settings.longWav,
                                      kOutageMs + kAskPeriodMs * run / settings.runs, &runWhy),
                  runWhy);
     }
-    for (int run = 0; run < settings.runs && !settings.mpv.isEmpty(); ++run) {
+    for (int run = 0; run < lossRuns && !settings.mpv.isEmpty(); ++run) {
         const double killAfterMs = kToneMs + kToneMs * (run + 0.5) / settings.runs;
         QString runWhy;
         if (server.isRunning())
@@ -591,7 +597,7 @@ void measureKind(SoundServer::Kind kind, const Settings &settings, mci::GstDevic
     }
 
     // ---- Lost and back while stopped, then Play -----------------------------------
-    for (int run = 0; run < settings.runs && server.isRunning(); ++run) {
+    for (int run = 0; run < lossRuns && server.isRunning(); ++run) {
         QString runWhy;
         whileStopped.add(bench.ourHeardAfterLossWhileStopped(settings.longWav, &runWhy), runWhy);
     }
@@ -628,10 +634,12 @@ void measureKind(SoundServer::Kind kind, const Settings &settings, mci::GstDevic
         notePartial(name + QStringLiteral(", ") + label, series);
         series.print(QStringLiteral("  ") + label);
     };
-    row(lostId, lostLabel, ours, lostTarget);
-    compare(lostId, plainLabel, plain, QStringLiteral("-"));
-    compare(lostId, fallbackLabel, fallback, QStringLiteral("-"));
-    row(stoppedId, stoppedLabel, whileStopped, lostTarget);
+    if (!settings.cpuOnly) {
+        row(lostId, lostLabel, ours, lostTarget);
+        compare(lostId, plainLabel, plain, QStringLiteral("-"));
+        compare(lostId, fallbackLabel, fallback, QStringLiteral("-"));
+        row(stoppedId, stoppedLabel, whileStopped, lostTarget);
+    }
     row(cpuId, cpuLabel, ourCpu, QStringLiteral("-"));
     compare(cpuId, cpuMpvLabel, mpvCpu, cpuTarget);
 
@@ -676,8 +684,10 @@ int main(int argc, char **argv)
     const QCommandLineOption settleOption(QStringLiteral("settle-seconds"),
                                           QStringLiteral("From the play to the CPU window (1)."),
                                           QStringLiteral("S"), QStringLiteral("1"));
-    parser.addOptions(
-        {runsOption, kindsOption, cpuSecondsOption, settleOption, bench::rowsOption()});
+    const QCommandLineOption cpuOnlyOption(QStringLiteral("cpu-only"),
+                                           QStringLiteral("Only the server CPU rows."));
+    parser.addOptions({runsOption, kindsOption, cpuSecondsOption, settleOption, cpuOnlyOption,
+                       bench::rowsOption()});
     parser.process(app);
     bench::Rows rows(parser.value(bench::rowsOption()));
 
@@ -709,6 +719,7 @@ int main(int argc, char **argv)
     settings.runs = std::max(1, parser.value(runsOption).toInt());
     settings.windowMs = std::max(0.1, parser.value(cpuSecondsOption).toDouble()) * 1000;
     settings.settleMs = std::max(0.0, parser.value(settleOption).toDouble()) * 1000;
+    settings.cpuOnly = parser.isSet(cpuOnlyOption);
     settings.mpv = bench::findProgram(QStringLiteral("mpv"));
     QTemporaryDir scratch;
     settings.scratch = scratch.path();
