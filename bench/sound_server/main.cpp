@@ -745,24 +745,32 @@ int main(int argc, char **argv)
             measureKind(kind, settings, device, rows);
     }
 
-    rows.note(
-        QStringLiteral(
-            "Lost-server rows: a private server (a null sink, the default) killed with SIGKILL a "
-            "second after the tone is heard and started again on the same address %1 ms later (run "
-            "i of N: + i/N of the output's 500 ms asking period); the clock starts when the new "
-            "server's start returns with its sink the default and stops at the first loud sample "
-            "recorded at its monitor (parec). Ours: the device in-process playing a long tone. "
-            "mpv: "
-            "a playlist of %2 tones of 2 s, killed (i + 0.5)/N into its second file; as it is it "
-            "opens the server only at a file's start and quits when it cannot, with "
-            "--audio-fallback-to-null=yes --gapless-audio=no it plays on without sound and opens "
-            "the server again at its next file. Lost when stopped: our output standing by "
-            "(nothing played for %3 ms), the server killed and started again %1 ms later, and a "
-            "second after that Play; the clock starts at Play. Each server is measured in a "
-            "process of its own.")
-            .arg(kOutageMs)
-            .arg(kTones)
-            .arg(kStandbyAfterMs));
+    if (!settings.cpuOnly)
+        rows.note(
+            QStringLiteral(
+                "Lost-server rows: a private server (a null sink, the default) killed with SIGKILL "
+                "a "
+                "second after the tone is heard and started again on the same address %1 ms later "
+                "(run "
+                "i of N: + i/N of the output's 500 ms asking period); the clock starts when the "
+                "new "
+                "server's start returns with its sink the default and stops at the first loud "
+                "sample "
+                "recorded at its monitor (parec). Ours: the device in-process playing a long tone. "
+                "mpv: "
+                "a playlist of %2 tones of 2 s, killed (i + 0.5)/N into its second file; as it is "
+                "it "
+                "opens the server only at a file's start and quits when it cannot, with "
+                "--audio-fallback-to-null=yes --gapless-audio=no it plays on without sound and "
+                "opens "
+                "the server again at its next file. Lost when stopped: our output standing by "
+                "(nothing played for %3 ms), the server killed and started again %1 ms later, and "
+                "a "
+                "second after that Play; the clock starts at Play. Each server is measured in a "
+                "process of its own.")
+                .arg(kOutageMs)
+                .arg(kTones)
+                .arg(kStandbyAfterMs));
     rows.note(
         QStringLiteral(
             "Server CPU rows: the scheduler's run time of every thread of the server's processes "
