@@ -4,7 +4,8 @@
 # first entry plays. Then files are dragged onto the window from a drag
 # source of our own speaking XDND, as a file manager does: a file of another
 # kind is refused; a folder and a MIDI file are taken, the folder's media
-# files sorted, and entry 0 of the new playlist is opened.
+# files sorted, and entry 0 of the new playlist is opened (and played, so
+# that the caption names it).
 # Usage: e2e_drop.sh ZORVI MAKE_MEDIA
 source "$(dirname "$0")/lib.sh"
 zorvi=$1
@@ -38,6 +39,18 @@ grep -q "XdndStatus refused" "$work/drag.log" || fail "no refusal: $(cat "$work/
 $drag "$window" $x $y "file://$work/drop" "file://$work/media/demo.mid" >"$work/drag.log" \
     || fail "the drop was refused: $(cat "$work/drag.log")"
 grep -q "XdndFinished accepted" "$work/drag.log" || fail "the drop did not finish: $(cat "$work/drag.log")"
+# The new playlist is read off the window's thread and opened at the next
+# TIMINIT tick, without playing; the caption names an entry only while it
+# plays. So the media control's play button, pressed again until entry 0 of
+# the new playlist is the one that plays: a press before the open plays the
+# old list's entry.
+for _ in $(seq 10); do
+    xdotool mousemove $((X + 86)) $((Y + 167)) click 1
+    for _ in $(seq 20); do
+        title_is "0番 -A.mid -ZORVIPlayer" && break 2
+        sleep 0.1
+    done
+done
 wait_for_window "0番 -A.mid -ZORVIPlayer" >/dev/null
 
 keys "$window" alt+F4

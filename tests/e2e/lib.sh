@@ -20,6 +20,11 @@ wait_for_window() {
     fail "no window titled '$title' within ${seconds}s; windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
 }
 
+# title_is TITLE: whether a window with exactly that title exists now.
+title_is() {
+    [ -n "$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)" ]
+}
+
 # wait_for_exit PID [SECONDS]: the program's exit status.
 wait_for_exit() {
     local pid=$1 seconds=${2:-20}
