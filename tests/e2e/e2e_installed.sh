@@ -47,7 +47,18 @@ cd "$work"
 "$zorvi" >"$work/restart.log" 2>&1 &
 pid=$!
 window=$(wait_for_window "0番 -demo.avi -ZORVIPlayer")
-keys "$window" ctrl+F1 F1
+keys "$window" ctrl+F1
+# Ctrl+F1 reloads memory 1, which stops the clip and hides its window, and
+# the focus may leave the main window meanwhile: F1 is typed on its own,
+# once keys has given the main window the focus again, and again until the
+# help window is there.
+for _ in $(seq 10); do
+    keys "$window" F1
+    for _ in $(seq 20); do
+        title_is "ZORVIPlayer ヘルプ" && break 2
+        sleep 0.1
+    done
+done
 help=$(wait_for_window "ZORVIPlayer ヘルプ")
 keys "$help" alt+F4
 keys "$window" ctrl+e
