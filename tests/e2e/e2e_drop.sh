@@ -44,13 +44,7 @@ grep -q "XdndFinished accepted" "$work/drag.log" || fail "the drop did not finis
 # plays. So the media control's play button, pressed again until entry 0 of
 # the new playlist is the one that plays: a press before the open plays the
 # old list's entry.
-for _ in $(seq 10); do
-    xdotool mousemove $((X + 86)) $((Y + 167)) click 1
-    for _ in $(seq 20); do
-        title_is "0番 -A.mid -ZORVIPlayer" && break 2
-        sleep 0.1
-    done
-done
+until_window "0番 -A.mid -ZORVIPlayer" xdotool mousemove $((X + 86)) $((Y + 167)) click 1
 wait_for_window "0番 -A.mid -ZORVIPlayer" >/dev/null
 
 keys "$window" alt+F4

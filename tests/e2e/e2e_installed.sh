@@ -52,13 +52,7 @@ keys "$window" ctrl+F1
 # the focus may leave the main window meanwhile: F1 is typed on its own,
 # once keys has given the main window the focus again, and again until the
 # help window is there.
-for _ in $(seq 10); do
-    keys "$window" F1
-    for _ in $(seq 20); do
-        title_is "ZORVIPlayer ヘルプ" && break 2
-        sleep 0.1
-    done
-done
+until_window "ZORVIPlayer ヘルプ" keys "$window" F1
 help=$(wait_for_window "ZORVIPlayer ヘルプ")
 keys "$help" alt+F4
 keys "$window" ctrl+e

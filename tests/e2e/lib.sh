@@ -20,9 +20,19 @@ wait_for_window() {
     fail "no window titled '$title' within ${seconds}s; windows: $(xdotool search --name . getwindowname %@ 2>/dev/null | tr '\n' '|')"
 }
 
-# title_is TITLE: whether a window with exactly that title exists now.
-title_is() {
-    [ -n "$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1 || true)" ]
+# until_window TITLE COMMAND...: runs COMMAND, and again every 2 s (10 times
+# at most), until a window with exactly that title exists: for a key or a
+# click that the program may not take the first time.
+until_window() {
+    local title=$1
+    shift
+    for _ in $(seq 10); do
+        "$@"
+        for _ in $(seq 20); do
+            [ -n "$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)" ] && return 0
+            sleep 0.1
+        done
+    done
 }
 
 # wait_for_exit PID [SECONDS]: the program's exit status.
