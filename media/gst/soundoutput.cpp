@@ -476,8 +476,12 @@ GstClockTime SoundOutput::startDelay()
 {
     const gint64 soundEnd = std::max(writtenFrame(), lastSoundsEnd().value_or(0));
     const gint64 ahead = std::max<gint64>(soundEnd - heardFrame(), 0);
-    const gint64 margin = ahead >= kIdleLeadFrames + kStartMarginFrames ? 0 : kStartMarginFrames;
-    return timeOfFrames(ahead + margin);
+    // While idle the pump goes on writing silence up to a chunk past its
+    // lead: a start inside that would lose its first milliseconds.
+    const gint64 idleReach = kIdleLeadFrames + kIdleChunkFrames;
+    if (ahead >= idleReach + kStartMarginFrames)
+        return timeOfFrames(ahead);
+    return timeOfFrames(std::max(ahead, idleReach) + kStartMarginFrames);
 }
 
 void SoundOutput::add(const std::shared_ptr<SoundFeed> &feed)
@@ -514,12 +518,17 @@ void SoundOutput::onNeedData(GstAppSrc *src, guint, gpointer self)
 // the next entry's sound can follow it.
 gint64 SoundOutput::nextChunkFrames()
 {
-    const std::optional<gint64> soundEnd = waitWhileIdle();
-    if (!soundEnd)
+    const std::optional<QueuedSound> sound = waitWhileIdle();
+    if (!sound)
         return kIdleChunkFrames;
-    const gint64 rest = *soundEnd - m_nextFrame.load();
+    const gint64 rest = sound->end - m_nextFrame.load();
     if (rest >= kChunkFrames)
         return kChunkFrames;
+    // Sound still to come is not written over with silence before it comes
+    // (it would come too late to be heard): the pump writes what there is
+    // and then waits as it does while idle.
+    if (sound->stillComing && rest > 0)
+        return rest;
     const gint64 idleSteps = (rest + kIdleChunkFrames - 1) / kIdleChunkFrames;
     return std::max<gint64>(idleSteps, 1) * kIdleChunkFrames;
 }
@@ -537,10 +546,10 @@ std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
 }
 
 // Holds the next chunk back while no feed has sound and the sink has more
-// than kIdleLeadFrames left, waking when a feed's end is due to be heard.
-// Returns where the feeds' sound ends (SoundFeed::kStillComing if one's
-// goes on), nothing if none has sound.
-std::optional<gint64> SoundOutput::waitWhileIdle()
+// than kIdleLeadFrames left, waking when a feed's end is due to be heard or
+// a feed's sound comes. Returns where the feeds' sound ends and whether
+// more of it comes, nothing if none has sound.
+std::optional<QueuedSound> SoundOutput::waitWhileIdle()
 {
     const auto giveUp
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
@@ -548,21 +557,26 @@ std::optional<gint64> SoundOutput::waitWhileIdle()
         const gint64 heard = heardFrame();
         gint64 wakeAt = m_nextFrame.load() - kIdleLeadFrames;
         bool needed = false;
-        std::optional<gint64> soundEnd;
+        std::optional<QueuedSound> sound;
+        const auto add = [&sound](QueuedSound more) {
+            if (sound)
+                more = {std::max(sound->end, more.end), sound->stillComing || more.stillComing};
+            sound = more;
+        };
         for (const std::shared_ptr<SoundFeed> &feed : liveFeeds()) {
             feed->noteHeard(heard);
-            if (const std::optional<gint64> end = feed->queuedSoundEnd())
-                soundEnd = std::max(soundEnd.value_or(0), *end);
+            if (const std::optional<QueuedSound> queued = feed->queuedSound())
+                add(*queued);
             if (const std::optional<gint64> due = feed->endToAnnounce())
                 wakeAt = std::min(wakeAt, *due);
             needed = needed || feed->needsOutput();
         }
         if (const std::optional<gint64> end = lastSoundsEnd()) {
-            soundEnd = std::max(soundEnd.value_or(0), *end);
+            add({*end, false});
             needed = true;
         }
-        if (soundEnd)
-            return soundEnd;
+        if (sound)
+            return sound;
         noteWhetherNeeded(needed);
         if (wakeAt <= heard)
             return std::nullopt;
@@ -964,12 +978,12 @@ bool SoundFeed::needsOutput()
     return released() && !m_interrupted && m_end != End::Due;
 }
 
-std::optional<gint64> SoundFeed::queuedSoundEnd()
+std::optional<QueuedSound> SoundFeed::queuedSound()
 {
     std::lock_guard lock(m_mutex);
     if (m_play != Play::Playing || m_interrupted || m_queue.empty())
         return std::nullopt;
-    return m_end == End::StillComing ? kStillComing : queuedEnd();
+    return QueuedSound {queuedEnd(), m_end == End::StillComing};
 }
 
 std::optional<gint64> SoundFeed::endToAnnounce()

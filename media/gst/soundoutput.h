@@ -20,6 +20,14 @@ namespace mci::gst {
 
 class SoundFeed;
 
+// Sound that waits in a feed to be written: where it ends, and whether the
+// medium has more to come after it.
+struct QueuedSound
+{
+    gint64 end = 0;
+    bool stillComing = false;
+};
+
 // The one sound output of the process: a pipeline
 //   appsrc ! audioconvert ! audioresample ! <sink>
 // started once and kept for the life of the process, so that no change of
@@ -127,7 +135,7 @@ private:
     static void onNeedData(GstAppSrc *src, guint length, gpointer self);
     std::vector<std::shared_ptr<SoundFeed>> liveFeeds();
     gint64 nextChunkFrames();
-    std::optional<gint64> waitWhileIdle();
+    std::optional<QueuedSound> waitWhileIdle();
     bool anyFeedNeedsOutput();
     void noteWhetherNeeded(bool needed);
     void pushNextChunk(GstAppSrc *src, gint64 frames);
@@ -247,10 +255,8 @@ public:
     void mixInto(gint64 from, gint64 frames, float *mix, gint64 heard);
     // After the chunk that mixInto() filled counts as written.
     void noteWritten();
-    // Where the sound that waits to be mixed ends, or kStillComing while the
-    // medium has more; nothing if none waits.
-    std::optional<gint64> queuedSoundEnd();
-    static constexpr gint64 kStillComing = std::numeric_limits<gint64>::max();
+    // The sound that waits to be mixed; nothing if none waits.
+    std::optional<QueuedSound> queuedSound();
     // Playing with sound still to come, or sound or the end still to hear.
     bool needsOutput();
     // When the medium's end is still to be announced, the output frame at

@@ -11,11 +11,14 @@
 #include "tests/fixtures/testmedia.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -31,6 +34,8 @@ constexpr double kHeardPastCommandMs = 80;
 // pause: on a quiet machine the very next one; one busy with other work
 // can bring the resumed medium's first buffer late.
 constexpr double kResumeSlackMs = 25;
+// What a machine busy with other work may make a tune's buffer too late by.
+constexpr qint64 kBusyLateMs = 3;
 
 testmedia::SoundServer::Kind serverKind()
 {
@@ -56,6 +61,7 @@ private Q_SLOTS:
     void initTestCase();
     void everyEntryIsHeard();
     void nothingOfAStoppedEntryFollows();
+    void aTuneStartedFromIdleIsHeardWhole();
     void pauseSilencesAndPlayResumes_data();
     void pauseSilencesAndPlayResumes();
     void commandsCutWhereTheyAreGiven();
@@ -152,6 +158,47 @@ void TestHeardSound::nothingOfAStoppedEntryFollows()
     const qint64 last = testmedia::lastLoud(heard, start, qint64(heard.size()), kLoud);
     QVERIFY2(last < stoppedAt + 300 * kPerMs,
              qPrintable(QStringLiteral("sound %1 ms after STOP").arg((last - stoppedAt) / kPerMs)));
+}
+
+// A MIDI entry started while the output writes only its idle silence:
+// none of its first sound is dropped as too late to be heard (the idle
+// silence, and then silence written while the synthesizer's next buffer
+// was on its way, once took the place of its first 10 ms or more), but
+// for what a busy machine makes late. The output's feed tells what it
+// dropped when it goes.
+void TestHeardSound::aTuneStartedFromIdleIsHeardWhole()
+{
+    const Entry &tune = m_entries[1];
+    QCOMPARE(QLatin1String(tune.deviceType), QLatin1String("SEQUENCER"));
+    static std::mutex mutex;  // the feed reports from the thread that ends it
+    static QStringList reports;
+    const auto takenReports = [] {
+        std::lock_guard lock(mutex);
+        return reports;
+    };
+    QLoggingCategory::setFilterRules(QStringLiteral("zorvi.sound.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &context, const QString &message) {
+            std::lock_guard lock(mutex);
+            if (qstrcmp(context.category, "zorvi.sound") == 0 && message.contains(u"in all"))
+                reports << message;
+        });
+    {
+        auto device = makeDevice();
+        QSignalSpy ended(device.get(), &mci::MciDevice::playEnded);
+        QTest::qWait(300);  // the output idles
+        QCOMPARE(device->open(QString::fromLatin1(tune.deviceType), tune.path), int(mci::NoError));
+        QCOMPARE(device->play(), int(mci::NoError));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kPatienceMs);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(takenReports().size(), 1, kPatienceMs);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    const QString report = takenReports().constFirst();
+    const QRegularExpressionMatch late
+        = QRegularExpression(QStringLiteral("dropped late (\\d+)")).match(report);
+    QVERIFY2(late.hasMatch(), qPrintable(report));
+    QVERIFY2(late.captured(1).toLongLong() <= kBusyLateMs * kPerMs, qPrintable(report));
 }
 
 void TestHeardSound::pauseSilencesAndPlayResumes_data()
