@@ -9,8 +9,9 @@
 //                          AVI, and the mixed round WAV -> MIDI -> AVI);
 //                          compared with mpv given the files as a playlist
 //                          and gst-launch-1.0 run once per file;
-//   pick to sound          a number button pressed, from stopped and while
-//                          another entry plays, to the new entry's first
+//   pick to sound          a number button pressed, from stopped (a WAV,
+//                          and a MIDI tune long enough to be surveyed) and
+//                          while another entry plays, to the new entry's first
 //                          heard sample; mpv and gst-launch from process
 //                          start;
 //   stop to silence        the stop button to the last heard sample;
@@ -184,9 +185,10 @@ public:
     }
     void acted() { m_actionAt = nowMs(); }
 
-    // The first sample of a tone (`first`) or the last one, after the
-    // marker, less the marker's own delay; nothing if either is not heard.
-    std::optional<double> figure(bool first, double listenMs = 800)
+    // The first sample of a tone (`first`) or the last one, louder than
+    // `level`, after the marker, less the marker's own delay; nothing if
+    // either is not heard.
+    std::optional<double> figure(bool first, float level = kTone, double listenMs = 800)
     {
         const std::vector<float> heard = m_listener.until(m_from, listenMs + 200);
         m_paplay->waitForFinished(2000);
@@ -198,12 +200,12 @@ public:
         const qint64 clickEnd = click + (kClickMs + 1) * kPerMs;
         qint64 at = -1;
         if (first) {
-            const qint64 before = firstLoud(heard, m_from, click, kTone);
-            at = before >= 0 ? before : firstLoud(heard, clickEnd, end, kTone);
+            const qint64 before = firstLoud(heard, m_from, click, level);
+            at = before >= 0 ? before : firstLoud(heard, clickEnd, end, level);
         } else {
-            at = lastLoud(heard, clickEnd, end, kTone);
+            at = lastLoud(heard, clickEnd, end, level);
             if (at < 0)
-                at = lastLoud(heard, m_from, click, kTone);
+                at = lastLoud(heard, m_from, click, level);
         }
         if (at < 0)
             return std::nullopt;
@@ -277,6 +279,7 @@ public:
         m_frm.state.clearPlaylist();
         for (const QString &file : files)
             m_frm.state.appendEntry(file, QFileInfo(file).fileName());
+        m_frm.module1.MNUMCMD();  // the keypad for the new list, as a loaded list gets it
     }
 
     // The memory advancing by itself through `changes` changes of entry.
@@ -326,9 +329,9 @@ public:
                       int(round.files.size()) - 1);
     }
 
-    // A number button pressed; `playingFirst` plays entry 0 (the organ)
-    // first. The playlist is [long organ, long WAV].
-    std::optional<double> pickToSound(bool playingFirst)
+    // Number button `entry` pressed; `playingFirst` plays entry 0 (the
+    // organ) first. The playlist is [long organ, long WAV].
+    std::optional<double> pickToSound(int entry, bool playingFirst)
     {
         m_frm.MNUSTOP_Click();
         runFor(300);
@@ -338,8 +341,9 @@ public:
         }
         MarkedAction action(m_listener, m_click);
         action.start();
-        m_frm.CMDNUM[1]->click();
-        const std::optional<double> figure = action.figure(true);
+        m_frm.CMDNUM[entry]->click();
+        // The organ's attack takes some 30 ms to reach the tones' level.
+        const std::optional<double> figure = action.figure(true, entry == 0 ? kSilence : kTone);
         m_frm.MNUSTOP_Click();
         return figure;
     }
@@ -383,7 +387,7 @@ public:
         QProcess process;
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(program, args);
-        const std::optional<double> figure = action.figure(true, 1200);
+        const std::optional<double> figure = action.figure(true, kTone, 1200);
         process.kill();
         process.waitForFinished(2000);
         return figure;
@@ -449,10 +453,11 @@ void measureActions(bench::Rows &rows, FRMZORVI &frm, Bench &bench, const bench:
 {
     const int actions = std::min(runs, 10);
     bench.setPlaylist({longOrgan, media.longWav});
-    Figures fromStopped, whilePlaying, stopped, paused, resumed;
+    Figures fromStopped, midiFromStopped, whilePlaying, stopped, paused, resumed;
     for (int i = 0; i < actions; ++i) {
-        fromStopped.add(bench.pickToSound(false));
-        whilePlaying.add(bench.pickToSound(true));
+        fromStopped.add(bench.pickToSound(1, false));
+        midiFromStopped.add(bench.pickToSound(0, false));
+        whilePlaying.add(bench.pickToSound(1, true));
         stopped.add(bench.buttonToSilence("StopButton"));
         paused.add(bench.buttonToSilence("PauseButton"));
         resumed.add(bench.resumeToSound());
@@ -461,6 +466,10 @@ void measureActions(bench::Rows &rows, FRMZORVI &frm, Bench &bench, const bench:
     const QString over = QStringLiteral("le:50");
     addRow(rows, QStringLiteral("heard.pick.stopped"),
            QStringLiteral("Number button (stopped) -> first heard sample"), fromStopped, over);
+    addRow(rows, QStringLiteral("heard.pick.stopped.midi"),
+           QStringLiteral("Number button (stopped) -> first heard sample, MIDI %1 s")
+               .arg(media.longSeconds),
+           midiFromStopped, over);
     addRow(rows, QStringLiteral("heard.pick.playing"),
            QStringLiteral("Number button (another playing) -> first heard sample"), whilePlaying,
            over);
