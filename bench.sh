@@ -185,7 +185,8 @@ beside_load 1 run idle_loaded "${as_user[@]}" "$with_wm" "$build/bench/program_r
     --only idle --idle-kinds empty --long-runs "$loaded_long_runs" --idle-seconds 30 \
     --media "$out/media" --rows "$rows" "${soundfont[@]}" --tag "stress-ng --cpu 1"
 # How loud MIDI is heard: the zorvi binary and gst-launch-1.0 (fluiddec) play
-# three game tunes (planetblupi-music-midi, 14 s each) and our own MIDI media
+# three game tunes (planetblupi-music-midi, their first 14 s and their first
+# 60 s) and our own MIDI media
 # into a private PulseAudio null sink; ffmpeg's ebur128 reads the recording.
 run loudness env QT_QPA_PLATFORM=offscreen \
     "$build/bench/loudness/loudness" --zorvi "$build/startup/zorvi" --media "$out/media" \

@@ -20,10 +20,12 @@
 //                        tune's own dynamics cancelled.
 //
 // The tunes: three General MIDI tunes shipped by a Debian game
-// (planetblupi-music-midi) and the MIDI files of the run's media.
+// (planetblupi-music-midi), measured over their first `seconds` and again
+// over their first `whole-seconds` (music003 is a two-minute piece whose
+// first 20 s are a quiet opening), and the MIDI files of the run's media.
 //
 //   loudness --zorvi PATH [--media DIR] [--rows FILE] [--soundfont PATH]
-//            [--seconds S] [--runs N]
+//            [--seconds S] [--whole-seconds S] [--runs N]
 
 #include "bench/common/benchconfig.h"
 #include "bench/common/benchmedia.h"
@@ -323,16 +325,27 @@ void record(Series &series, const std::optional<Loudness> &loudness, const QStri
         series.step.push_back(*step);
 }
 
-std::vector<Tune> tunes(const bench::Media &media, double seconds)
+// The game tunes twice: their first `seconds`, and their first
+// `wholeSeconds`, which for a tune that opens quietly is nearer the level
+// of the entry as a whole.
+std::vector<Tune> tunes(const bench::Media &media, double seconds, double wholeSeconds)
 {
     std::vector<Tune> all;
-    for (const char *number : {"000", "003", "007"}) {
-        const QString path
-            = QDir(kGameFolder).filePath(QStringLiteral("music%1.mid").arg(QLatin1String(number)));
-        all.push_back(
-            {QStringLiteral("blupi") + QLatin1String(number),
-             QStringLiteral("planetblupi music%1 (%2 s)").arg(QLatin1String(number)).arg(seconds),
-             path, seconds});
+    for (const double length : {seconds, wholeSeconds}) {
+        for (const char *number : {"000", "003", "007"}) {
+            const QString path
+                = QDir(kGameFolder)
+                      .filePath(QStringLiteral("music%1.mid").arg(QLatin1String(number)));
+            const QString id = QStringLiteral("blupi") + QLatin1String(number)
+                + (length == seconds ? QString() : QStringLiteral(".%1s").arg(length));
+            all.push_back({id,
+                           QStringLiteral("planetblupi music%1 (%2 s)")
+                               .arg(QLatin1String(number))
+                               .arg(length),
+                           path, length});
+        }
+        if (wholeSeconds <= seconds)
+            break;
     }
     const double longSeconds = std::min<double>(seconds, media.longSeconds);
     all.push_back({QStringLiteral("long"), QStringLiteral("our long tune (%1 s)").arg(longSeconds),
@@ -353,10 +366,15 @@ int main(int argc, char **argv)
     const QCommandLineOption secondsOption(QStringLiteral("seconds"),
                                            QStringLiteral("Seconds of each tune (14)."),
                                            QStringLiteral("S"), QStringLiteral("14"));
+    const QCommandLineOption wholeOption(
+        QStringLiteral("whole-seconds"),
+        QStringLiteral(
+            "Seconds of each game tune in its second, longer measurement (60; 0: none)."),
+        QStringLiteral("S"), QStringLiteral("60"));
     const QCommandLineOption runsOption(QStringLiteral("runs"),
                                         QStringLiteral("Plays of each tune per program (1)."),
                                         QStringLiteral("N"), QStringLiteral("1"));
-    parser.addOptions({zorviOption, secondsOption, runsOption, bench::mediaOption(),
+    parser.addOptions({zorviOption, secondsOption, wholeOption, runsOption, bench::mediaOption(),
                        bench::rowsOption(), bench::soundfontOption()});
     parser.process(app);
     const QString zorvi = parser.value(zorviOption);
@@ -365,6 +383,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const double seconds = std::max(1.0, parser.value(secondsOption).toDouble());
+    const double wholeSeconds = parser.value(wholeOption).toDouble();
     const int runs = std::max(1, parser.value(runsOption).toInt());
     bench::Rows rows(parser.value(bench::rowsOption()));
     QTemporaryDir scratch;
@@ -394,7 +413,7 @@ int main(int argc, char **argv)
                                           : bench::fluiddecDataDir(soundfont, scratch.path()),
                       false};
 
-    for (const Tune &tune : tunes(media, seconds)) {
+    for (const Tune &tune : tunes(media, seconds, wholeSeconds)) {
         Series our, their;
         if (!QFile::exists(tune.path)) {
             our.failure = their.failure
