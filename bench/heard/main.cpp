@@ -10,8 +10,8 @@
 //                          compared with mpv given the files as a playlist
 //                          and gst-launch-1.0 run once per file;
 //   pick to sound          a number button pressed, from stopped (a WAV,
-//                          and a MIDI tune long enough to be surveyed) and
-//                          while another entry plays, to the new entry's first
+//                          and a 10 s organ MIDI) and while another entry
+//                          plays, to the new entry's first
 //                          heard sample; mpv and gst-launch from process
 //                          start;
 //   stop to silence        the stop button to the last heard sample;
