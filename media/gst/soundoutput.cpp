@@ -734,6 +734,7 @@ GstClockTime SoundFeed::hold(GstClockTime base)
     m_play = m_queue.empty() ? Play::Held : Play::HeldWithSound;
     m_room.notify_all();
     m_resumeAt = runningAt(resumeFrame, base);
+    m_heldBase = base;
     return m_resumeAt;
 }
 
@@ -897,8 +898,8 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
     std::lock_guard lock(m_mutex);
     if (m_interrupted)
         discardQueue();
-    if (m_play == Play::Resuming && m_end != End::StillComing)
-        retimeEnded();
+    if (m_play == Play::Resuming)
+        retimeHeld();
     if (m_play != Play::Playing || m_interrupted) {
         noteHeardLocked(heard);
         return;
@@ -933,19 +934,25 @@ void SoundFeed::dropFront(gint64 frames)
     m_queueStart += frames;
 }
 
-// A medium that ended while held has no next buffer to set the new time of
-// what waits: that sound goes on where the resumed pipeline's running time
-// stands at the resume point, once the pipeline plays with its new base.
-void SoundFeed::retimeEnded()
+// What waits goes on where the resumed pipeline's running time stands at
+// the resume point, as soon as the pipeline plays with its new base: it
+// does not wait for the medium's next buffer to set its time (a medium
+// that ended while held has none), which may come only after the pump has
+// written past where the held sound belongs. A sink that paused without
+// prerolling stays PLAYING throughout, so a new base is what tells.
+void SoundFeed::retimeHeld()
 {
     GST_OBJECT_LOCK(m_sink.get());
     const bool playing = GST_STATE(m_sink.get()) == GST_STATE_PLAYING;
     GST_OBJECT_UNLOCK(m_sink.get());
-    if (!playing)
+    const GstClockTime base = gst_element_get_base_time(m_sink.get());
+    if (!playing || base == m_heldBase)
         return;
-    const gint64 frame = frameAt(m_resumeAt, gst_element_get_base_time(m_sink.get()));
+    const gint64 frame = frameAt(m_resumeAt, base);
     m_queueStart = frame >= 0 ? frame : m_output->writtenFrame();
-    m_placedEnd = m_endFrame = queuedEnd();
+    m_placedEnd = queuedEnd();
+    if (m_end != End::StillComing)
+        m_endFrame = m_placedEnd;
     m_play = Play::Playing;
 }
 

@@ -202,12 +202,12 @@ private:
 //                  unheard
 //   Resuming       is taken, but what waits is not mixed  HeldWithSound, by release() (UI)
 //                  until its time is set anew: by the
-//                  next buffer placed or, once the medium
-//                  has ended, by the resumed pipeline's
-//                  base time
+//                  resumed pipeline's base time once it
+//                  plays, or by the next buffer placed if
+//                  that comes first
 //   Playing        is taken and mixed as it comes         Held, by release() (UI); Resuming, by
 //                                                         the next buffer placed (streaming) or
-//                                                         retimeEnded() (pump)
+//                                                         retimeHeld() (pump)
 //
 //   m_end          the medium's end                       entered from, by
 //   StillComing    is still to come                       the start; any, by restart() (strand)
@@ -307,7 +307,7 @@ private:
     gint64 queuedEnd() const;
     // For the medium's next buffer, due at `frame` (-1: unknown); with m_mutex held.
     bool hasRoom(gint64 frame = -1) const;
-    void retimeEnded();
+    void retimeHeld();
     void dropLate(gint64 from);
     void dropFront(gint64 frames);
     bool endIsPlaced() const;
@@ -335,6 +335,7 @@ private:
     gint64 m_placedEnd = -1;  // the frame after the last one placed
     Play m_play = Play::Held;
     GstClockTime m_resumeAt = GST_CLOCK_TIME_NONE;  // where the latest hold() left the medium
+    GstClockTime m_heldBase = GST_CLOCK_TIME_NONE;  // the pipeline's base time at that hold()
     bool m_interrupted = false;
     End m_end = End::StillComing;
     gint64 m_endFrame = 0;
