@@ -187,18 +187,30 @@ void TestHeardSound::aTuneStartedFromIdleIsHeardWhole()
         auto device = makeDevice();
         QSignalSpy ended(device.get(), &mci::MciDevice::playEnded);
         QTest::qWait(300);  // the output idles
+        {
+            // A feed of an earlier test may still be going: only this one's counts.
+            std::lock_guard lock(mutex);
+            reports.clear();
+        }
         QCOMPARE(device->open(QString::fromLatin1(tune.deviceType), tune.path), int(mci::NoError));
         QCOMPARE(device->play(), int(mci::NoError));
         QTRY_COMPARE_WITH_TIMEOUT(ended.size(), 1, kPatienceMs);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(takenReports().size(), 1, kPatienceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!takenReports().isEmpty(), kPatienceMs);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
-    const QString report = takenReports().constFirst();
-    const QRegularExpressionMatch late
-        = QRegularExpression(QStringLiteral("dropped late (\\d+)")).match(report);
-    QVERIFY2(late.hasMatch(), qPrintable(report));
-    QVERIFY2(late.captured(1).toLongLong() <= kBusyLateMs * kPerMs, qPrintable(report));
+    // The newest feed, which has the highest number, is the tune's.
+    static const QRegularExpression counts(
+        QStringLiteral("sound feed (\\d+) .*dropped late (\\d+)"));
+    QRegularExpressionMatch late;
+    for (const QString &report : takenReports()) {
+        const QRegularExpressionMatch match = counts.match(report);
+        if (match.hasMatch()
+            && (!late.hasMatch() || match.captured(1).toInt() > late.captured(1).toInt()))
+            late = match;
+    }
+    QVERIFY2(late.hasMatch(), qPrintable(takenReports().join(u'\n')));
+    QVERIFY2(late.captured(2).toLongLong() <= kBusyLateMs * kPerMs, qPrintable(late.captured(0)));
 }
 
 void TestHeardSound::pauseSilencesAndPlayResumes_data()
