@@ -367,7 +367,7 @@ int GstDevice::play()
     joinOutput(medium);
     GstElement *pipeline = medium.pipeline();
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        medium.feed().hold(gst_element_get_base_time(pipeline));
+        medium.feed().hold(gst_element_get_base_time(pipeline), m_output->recallPoint());
         medium.playActive = false;
         medium.mode = ModeStopped;
         return ErrStream;
@@ -384,13 +384,17 @@ int GstDevice::pause()
     Medium &medium = *m_medium;
     if (medium.mode != ModePlaying)
         return NoError;
-    m_output->dropLastSounds();  // of the entry before, should it still be ending
     medium.lastPositionMs = position() - medium.startMs();
     // Held first: the appsink's streaming thread, should it wait for room
     // in the feed, holds the lock the state change needs, and lets it go
-    // once held. A resumed play goes on with the first sound not heard.
+    // once held. What the output has written and the server not yet taken
+    // is taken back (the end of the entry before too, should it still be
+    // ending): a resumed play goes on with the first sound not heard.
     GstElement *pipeline = medium.pipeline();
-    const GstClockTime resumeAt = medium.feed().hold(gst_element_get_base_time(pipeline));
+    const gint64 recallFrom = m_output->recallPoint();
+    const GstClockTime resumeAt
+        = medium.feed().hold(gst_element_get_base_time(pipeline), recallFrom);
+    m_output->recall(recallFrom);
     if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
         // A pipeline that cannot pause is broken: the play is over, as
         // after a stream error, rather than "playing" with nothing heard.
@@ -414,11 +418,14 @@ int GstDevice::stop()
     if (!m_medium)
         return NoError;
     Medium &medium = *m_medium;
-    // A stop of a play silences the end of the entry before, should it
+    // A stop of a play takes back what the output has written and the
+    // server not yet taken, the end of the entry before too, should it
     // still be ending; the stop of an entry that has ended (the next
     // entry's commands) lets its own end play out.
-    if (medium.playActive)
-        m_output->dropLastSounds();
+    if (medium.playActive) {
+        medium.feed().interrupt();
+        m_output->recall(m_output->recallPoint());
+    }
     medium.playActive = false;
     medium.mode = ModeStopped;
     if (!medium.broken)

@@ -28,8 +28,9 @@ constexpr gsize kFrameBytes = sizeof(float) * SoundOutput::kChannels;
 // of the medium's streaming thread, little enough to drop on a pause.
 constexpr gint64 kFeedAheadFrames = SoundOutput::kRate * 50 / 1000;
 // What the output asks of the sound server: a 30 ms buffer refilled every
-// 10 ms. Together with the pump's 10 ms chunk that is all the sound that is
-// past recall when a command silences an entry.
+// 10 ms. PulseAudio keeps (30 - 2 * 10) / 2 = 5 ms of it rendered ahead in
+// its sink, past recall at a sink that cannot rewind; the rest a stop or
+// pause takes back (see SoundOutput::recall()).
 constexpr gint64 kServerBufferUs = 30000;
 constexpr gint64 kServerPeriodUs = 10000;
 // While no feed has sound, the pump writes its silence just in time, this
@@ -39,6 +40,16 @@ constexpr gint64 kServerPeriodUs = 10000;
 constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 4 / 1000;
 // How long a medium's first sound may take to come once it plays.
 constexpr gint64 kStartMarginFrames = SoundOutput::kRate * 3 / 1000;
+// How far past what is heard the output may have written: the server's
+// buffer, the chunk on its way to it and the next one.
+constexpr gint64 kRecallableFrames
+    = kServerBufferUs * SoundOutput::kRate / 1000000 + 2 * kChunkFrames;
+// What a sound server's sink has not taken yet, this far past what is
+// heard, a recall writes anew: the pump may wait a period for room for the
+// chunk it was writing before it writes anew. No other sink is asked to
+// take back what it was given.
+constexpr gint64 kRecallAfterFrames
+    = kServerPeriodUs * SoundOutput::kRate / 1000000 + kStartMarginFrames;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 // Long enough that the change from one entry to the next (the end heard,
 // the next one opened and played) never finds the output in standby.
@@ -96,8 +107,11 @@ ElementPtr serverSink()
     ElementPtr sink = makeElement(pulse ? "pulsesink" : "autoaudiosink", "audiosink");
     if (!sink)
         return nullptr;
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink.get()), "buffer-time"))
+    // A chunk written anew after a recall goes where its time says, at
+    // once, over what was written there before.
+    if (pulse)
         g_object_set(sink.get(), "buffer-time", kServerBufferUs, "latency-time", kServerPeriodUs,
+                     "alignment-threshold", guint64(GST_MSECOND), "discont-wait", guint64(0),
                      nullptr);
     if (gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE
         && !isSilentFallback(sink.get()))
@@ -247,9 +261,24 @@ bool SoundOutput::adopt(PipelinePtr pipeline)
     if (!pipeline)
         return false;
     ElementPtr source(gst_bin_get_by_name(GST_BIN(pipeline.get()), "source"));
+    ElementPtr sink(gst_bin_get_by_name(GST_BIN(pipeline.get()), "audiosink"));
+    noteSink(sink.get());
     m_source = GST_APP_SRC(source.get());
     m_pipeline = std::move(pipeline);
     return true;
+}
+
+// What the sink takes at once (its buffer, for a sink that has one), and
+// whether it lets a recall write anew what it has not yet played.
+void SoundOutput::noteSink(GstElement *sink)
+{
+    gint64 bufferUs = 0;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "buffer-time"))
+        g_object_get(sink, "buffer-time", &bufferUs, nullptr);
+    m_sinkBufferFrames = bufferUs * kRate / 1000000;
+    GstElementFactory *factory = gst_element_get_factory(sink);
+    const bool pulse = factory && g_str_equal(GST_OBJECT_NAME(factory), "pulsesink");
+    m_recallAfterFrames = pulse ? kRecallAfterFrames : kRecallableFrames;
 }
 
 // From READY to PLAYING, the frames going on from the first one the pump
@@ -287,6 +316,7 @@ bool SoundOutput::replaceSink(ElementPtr sink, bool heard)
     m_sinkFailed = false;
     if (!gst_bin_add(bin, sink.get()) || !gst_element_link(resample.get(), sink.get()))
         return false;
+    noteSink(sink.get());
     m_heard = heard;
     return m_standby || play();
 }
@@ -328,8 +358,7 @@ bool SoundOutput::stalled()
         m_seenMoving = now;
         return false;
     }
-    const gint64 firstBuffer = kServerBufferUs * kRate / 1000000;
-    const bool taking = written - m_playedFrom > 2 * firstBuffer;
+    const bool taking = written - m_playedFrom > 2 * m_sinkBufferFrames.load();
     return now - m_seenMoving > (taking ? kStallAfter : kStartStallAfter);
 }
 
@@ -521,7 +550,7 @@ gint64 SoundOutput::nextChunkFrames()
     const std::optional<QueuedSound> sound = waitWhileIdle();
     if (!sound)
         return kIdleChunkFrames;
-    const gint64 rest = sound->end - m_nextFrame.load();
+    const gint64 rest = sound->end - nextFrameToWrite();
     if (rest >= kChunkFrames)
         return kChunkFrames;
     // Sound still to come is not written over with silence before it comes
@@ -555,7 +584,7 @@ std::optional<QueuedSound> SoundOutput::waitWhileIdle()
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
     for (;;) {
         const gint64 heard = heardFrame();
-        gint64 wakeAt = m_nextFrame.load() - kIdleLeadFrames;
+        gint64 wakeAt = nextFrameToWrite() - kIdleLeadFrames;
         bool needed = false;
         std::optional<QueuedSound> sound;
         const auto add = [&sound](QueuedSound more) {
@@ -615,7 +644,8 @@ void SoundOutput::noteWhetherNeeded(bool needed)
 // elsewhere.
 void SoundOutput::pushNextChunk(GstAppSrc *src, gint64 frames)
 {
-    const gint64 from = m_nextFrame.load();
+    const gint64 recalled = m_recallFrom.exchange(-1);
+    const gint64 from = recalled >= 0 ? std::min(recalled, m_nextFrame.load()) : m_nextFrame.load();
     const gint64 heard = heardFrame();
     GstBuffer *buffer = gst_buffer_new_allocate(nullptr, frames * kFrameBytes, nullptr);
     GstMapInfo map;
@@ -649,10 +679,29 @@ void SoundOutput::takeLastSound(gint64 start, std::vector<float> samples)
     wake();
 }
 
-void SoundOutput::dropLastSounds()
+gint64 SoundOutput::recallPoint() const
 {
-    std::lock_guard lock(m_lastSoundsMutex);
-    m_lastSounds.clear();
+    return heardFrame() + m_recallAfterFrames.load();
+}
+
+void SoundOutput::recall(gint64 from)
+{
+    {
+        std::lock_guard lock(m_lastSoundsMutex);
+        m_lastSounds.clear();
+    }
+    gint64 pending = m_recallFrom.load();
+    while ((pending < 0 || from < pending) && !m_recallFrom.compare_exchange_weak(pending, from)) {}
+    wake();
+}
+
+// Where the pump writes on: where it stopped, or the recall point if a
+// recall has come since and lies before that.
+gint64 SoundOutput::nextFrameToWrite() const
+{
+    const gint64 next = m_nextFrame.load();
+    const gint64 recalled = m_recallFrom.load();
+    return recalled >= 0 ? std::min(next, recalled) : next;
 }
 
 // As a feed mixes its own: what is due before `from` is past hearing.
@@ -727,9 +776,10 @@ void SoundFeed::release()
 // What waits in the feed stays there, unheard, and goes out first when the
 // play resumes: the next buffer placed then sets its new time, or, once the
 // medium has ended, the resumed pipeline's base time (see mixInto()).
-GstClockTime SoundFeed::hold(GstClockTime base)
+GstClockTime SoundFeed::hold(GstClockTime base, gint64 recallFrom)
 {
     std::lock_guard lock(m_mutex);
+    takeBackMixed(recallFrom);
     const gint64 resumeFrame = m_queue.empty() ? m_placedEnd : m_queueStart;
     m_play = m_queue.empty() ? Play::Held : Play::HeldWithSound;
     m_room.notify_all();
@@ -912,6 +962,7 @@ void SoundFeed::mixInto(gint64 from, gint64 frames, float *mix, gint64 heard)
         float *target = mix + offset * SoundOutput::kChannels;
         for (gint64 i = 0; i < count * SoundOutput::kChannels; ++i)
             target[i] += m_queue[size_t(i)];
+        keepMixed(count);
         dropFront(count);
     }
     noteHeardLocked(heard);
@@ -932,6 +983,43 @@ void SoundFeed::dropFront(gint64 frames)
 {
     m_queue.erase(m_queue.begin(), m_queue.begin() + frames * SoundOutput::kChannels);
     m_queueStart += frames;
+}
+
+// The next `frames` of the queue are mixed: kept as long as a recall may
+// still take them back.
+void SoundFeed::keepMixed(gint64 frames)
+{
+    const auto mixedEnd
+        = [this] { return m_mixedStart + gint64(m_mixed.size()) / SoundOutput::kChannels; };
+    if (m_mixed.empty() || mixedEnd() != m_queueStart) {
+        m_mixed.clear();
+        m_mixedStart = m_queueStart;
+    }
+    m_mixed.insert(m_mixed.end(), m_queue.begin(),
+                   m_queue.begin() + frames * SoundOutput::kChannels);
+    const gint64 past = mixedEnd() - kRecallableFrames - m_mixedStart;
+    if (past > 0) {
+        m_mixed.erase(m_mixed.begin(), m_mixed.begin() + past * SoundOutput::kChannels);
+        m_mixedStart += past;
+    }
+}
+
+// What was mixed for output frame `from` on goes back to the front of the
+// queue, as if it had never been taken.
+void SoundFeed::takeBackMixed(gint64 from)
+{
+    const gint64 mixedEnd = m_mixedStart + gint64(m_mixed.size()) / SoundOutput::kChannels;
+    const gint64 first = std::max(from, m_mixedStart);
+    if (!m_mixed.empty() && first < mixedEnd) {
+        if (!m_queue.empty() && m_queueStart > mixedEnd)
+            m_queue.insert(m_queue.begin(),
+                           size_t(m_queueStart - mixedEnd) * SoundOutput::kChannels, 0.0f);
+        m_queue.insert(m_queue.begin(),
+                       m_mixed.begin() + (first - m_mixedStart) * SoundOutput::kChannels,
+                       m_mixed.end());
+        m_queueStart = first;
+    }
+    m_mixed.clear();
 }
 
 // What waits goes on where the resumed pipeline's running time stands at
@@ -1018,6 +1106,7 @@ void SoundFeed::noteHeardLocked(gint64 heard)
 {
     if (endIsPlaced() && heard >= m_endFrame - kEndNoticeFrames && m_sink) {
         m_end = End::Due;
+        m_mixed.clear();  // what is left is the output's to play, or to drop at a recall
         dropLate(m_output->writtenFrame());
         m_output->takeLastSound(m_queueStart, std::exchange(m_queue, {}));
         gst_element_post_message(m_sink.get(),
@@ -1028,6 +1117,7 @@ void SoundFeed::noteHeardLocked(gint64 heard)
 
 void SoundFeed::discardQueue()
 {
+    m_mixed.clear();
     if (m_queue.empty())
         return;
     tally(FlushedFrames, gint64(m_queue.size()) / SoundOutput::kChannels);

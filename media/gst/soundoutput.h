@@ -102,13 +102,19 @@ public:
     // frame `start` on: the output plays it out whatever becomes of the
     // medium (the next entry's commands close it meanwhile).
     void takeLastSound(gint64 start, std::vector<float> samples);
-    // A stop or pause of the entry that follows: what is left of the last
-    // sound before it, not yet written, is not heard.
-    void dropLastSounds();
+    // A stop or pause: what has been written from output frame `from` on
+    // (a recallPoint()) is written anew, without the last sounds of entries
+    // before and whatever a feed has held or thrown away meanwhile. Only
+    // the sound of the feeds that still play is mixed again, and only as
+    // they hold it (SoundFeed::hold() gives back its own).
+    void recall(gint64 from);
+    // The first output frame that a recall can still write anew: past what
+    // the sound server has taken from the output.
+    gint64 recallPoint() const;
 
     // Output frames (at kRate) since the output started.
     gint64 heardFrame() const;
-    gint64 writtenFrame() const { return m_nextFrame.load(); }
+    gint64 writtenFrame() const { return nextFrameToWrite(); }
 
 private:
     struct ClockUnref
@@ -120,6 +126,7 @@ private:
     bool start(ElementPtr sink);
     PipelinePtr build(ElementPtr sink);
     bool adopt(PipelinePtr pipeline);
+    void noteSink(GstElement *sink);
     bool play();
     bool replaceSink(ElementPtr sink, bool heard);
     void leaveServer(const char *why);
@@ -141,6 +148,7 @@ private:
     void pushNextChunk(GstAppSrc *src, gint64 frames);
     void mixLastSounds(gint64 from, gint64 frames, float *mix);
     std::optional<gint64> lastSoundsEnd();
+    gint64 nextFrameToWrite() const;
 
     const bool m_wantsServer;  // false for the silent output of tests and benchmarks
     const std::unique_ptr<GstClock, ClockUnref> m_clock;
@@ -148,6 +156,10 @@ private:
     std::atomic<GstAppSrc *> m_source {nullptr};  // the pipeline's, whose pump is heard
     std::atomic<GstClockTime> m_baseTime {0};
     std::atomic<gint64> m_nextFrame {0};
+    std::atomic<gint64> m_recallFrom {-1};  // where the pump writes on: -1 where it stopped
+    // Of the present sink (see noteSink()).
+    std::atomic<gint64> m_sinkBufferFrames {0};
+    std::atomic<gint64> m_recallAfterFrames {0};
     // With m_stateMutex: where the frames stood when the pipeline last went
     // to PLAYING, and where the keeper last saw them move on, and when.
     gint64 m_playedFrom = 0;
@@ -237,11 +249,12 @@ public:
     // Playing: sound is taken from the medium from now on.
     void release();
     // Paused: no more is taken; what waits is not played but kept for the
-    // resumed play.
+    // resumed play, together with what was mixed for output frame
+    // `recallFrom` on, which the output's recall() writes anew.
     // Returns the running time of the medium's pipeline (whose base time is
     // `base`) at which the first sound not heard is, where a resumed play
     // should go on; GST_CLOCK_TIME_NONE if nothing was placed.
-    GstClockTime hold(GstClockTime base);
+    GstClockTime hold(GstClockTime base, gint64 recallFrom);
     // Before a flushing seek or the end of the pipeline: the streaming
     // thread, should it wait for room, returns at once.
     void interrupt();
@@ -310,6 +323,8 @@ private:
     void retimeHeld();
     void dropLate(gint64 from);
     void dropFront(gint64 frames);
+    void keepMixed(gint64 frames);
+    void takeBackMixed(gint64 from);
     bool endIsPlaced() const;
     void noteHeardLocked(gint64 heard);
     void discardQueue();
@@ -333,6 +348,10 @@ private:
     std::vector<float> m_queue;  // interleaved, m_queue[0] due at m_queueStart
     gint64 m_queueStart = 0;
     gint64 m_placedEnd = -1;  // the frame after the last one placed
+    // The sound mixed lately, m_mixed[0] at m_mixedStart: what a hold can
+    // take back while the output may still write it anew.
+    std::vector<float> m_mixed;
+    gint64 m_mixedStart = 0;
     Play m_play = Play::Held;
     GstClockTime m_resumeAt = GST_CLOCK_TIME_NONE;  // where the latest hold() left the medium
     GstClockTime m_heldBase = GST_CLOCK_TIME_NONE;  // the pipeline's base time at that hold()

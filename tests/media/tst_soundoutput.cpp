@@ -120,6 +120,8 @@ private Q_SLOTS:
     void aGapInTheTimesQueuesNoSilence();
     void countsSoundNotHeardOnTime_data();
     void countsSoundNotHeardOnTime();
+    void aHoldTakesBackWhatIsRecalled_data();
+    void aHoldTakesBackWhatIsRecalled();
 };
 
 // A medium whose times jump an hour: the feed waits for the hour rather
@@ -186,6 +188,50 @@ void TestSoundOutput::countsSoundNotHeardOnTime()
     QCOMPARE(qint64(counts[SoundFeed::LateFrames]), late);
     QCOMPARE(qint64(counts[SoundFeed::GapFrames]), gap);
     QCOMPARE(qint64(counts[SoundFeed::OverlapFrames]), overlap);
+}
+
+// A pause: the feed is held with a recall point, and the resumed play goes
+// on from there, with the sound the output had already mixed past it (in
+// ms from what the output has written when the hold comes).
+void TestSoundOutput::aHoldTakesBackWhatIsRecalled_data()
+{
+    QTest::addColumn<int>("recallMs");
+    QTest::addColumn<bool>("takenBack");
+
+    QTest::newRow("past mixed sound: goes on from the recall point") << -20 << true;
+    QTest::newRow("past all that is written: goes on after it") << 100 << false;
+}
+
+void TestSoundOutput::aHoldTakesBackWhatIsRecalled()
+{
+    QFETCH(const int, recallMs);
+    QFETCH(const bool, takenBack);
+
+    const GstClockTime shift = 3600 * GST_SECOND;
+    FedMedium medium;
+    QVERIFY(medium.play(shift));
+    const gint64 perMs = SoundOutput::kRate / 1000;
+    const GstClockTime from = GST_MSECOND * (medium.output->writtenFrame() / perMs + 50);
+    for (int i = 0; i < 50; ++i)
+        medium.push(shift + from + i * 10 * GST_MSECOND, 10 * GST_MSECOND);
+    // Some of the tone is mixed: the output has written 200 ms of it.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        medium.output->writtenFrame() > gint64(from / GST_MSECOND + 200) * perMs, kPatienceMs);
+    const gint64 written = medium.output->writtenFrame();
+    const gint64 recallFrom = written + recallMs * perMs;
+    const GstClockTime resumeAt
+        = medium.feed->hold(gst_element_get_base_time(medium.pipeline.get()), recallFrom);
+    const auto timeOf = [shift](gint64 frame) {
+        return shift + gst_util_uint64_scale_int(guint64(frame), GST_SECOND, SoundOutput::kRate);
+    };
+    const GstClockTime recallTime = timeOf(recallFrom);
+    if (takenBack)
+        QCOMPARE(resumeAt, recallTime);
+    else
+        QVERIFY2(
+            resumeAt >= shift + GST_MSECOND * GstClockTime(written / perMs)
+                && resumeAt < recallTime,
+            qPrintable(QStringLiteral("resumes at %1 ms").arg(double(resumeAt - shift) / 1e6)));
 }
 
 QTEST_GUILESS_MAIN(TestSoundOutput)
