@@ -1,6 +1,7 @@
 #include "media/gst/soundoutput.h"
 
 #include "base/logging.h"
+#include "media/gst/pulseserver.h"
 
 #include <QLoggingCategory>
 #include <QtGlobal>
@@ -27,12 +28,24 @@ constexpr gsize kFrameBytes = sizeof(float) * SoundOutput::kChannels;
 // What a feed may hold ahead of the pump: enough to ride out a busy moment
 // of the medium's streaming thread, little enough to drop on a pause.
 constexpr gint64 kFeedAheadFrames = SoundOutput::kRate * 50 / 1000;
-// What the output asks of the sound server: a 30 ms buffer refilled every
-// 10 ms. PulseAudio keeps (30 - 2 * 10) / 2 = 5 ms of it rendered ahead in
-// its sink, past recall at a sink that cannot rewind; the rest a stop or
-// pause takes back (see SoundOutput::recall()).
-constexpr gint64 kServerBufferUs = 30000;
+// What the output asks of the sound server: a buffer refilled every 10 ms.
+// PulseAudio keeps (buffer - 2 * period) / 2 of it rendered ahead in its
+// sink, past recall at a sink that cannot rewind, so it is given 30 ms (5
+// in its sink); the rest a stop or pause takes back (see
+// SoundOutput::recall()). PipeWire's pulse server runs its whole graph at
+// about that share (a power of two of frames) but takes a client's sound
+// only as each cycle needs it, so it is given 110 ms: a quantum of 2048
+// frames, as for any player's usual buffer, rather than the 256 that 30 ms
+// gave, which woke every process of the graph eight times as often.
+constexpr gint64 kPulseAudioBufferUs = 30000;
+constexpr gint64 kPipeWireBufferUs = 110000;
 constexpr gint64 kServerPeriodUs = 10000;
+// How far ahead of what is heard the pump writes at most, whatever room
+// the sink has: a medium's sound then runs no further ahead of its
+// pictures than this. (Written 110 ms ahead, an AVI whose play began while
+// the entry before was still heard came to its end a picture late, after
+// its sound, and the next entry followed 10 to 40 ms late.)
+constexpr gint64 kMostAheadFrames = SoundOutput::kRate * 40 / 1000;
 // While no feed has sound, the pump writes its silence just in time, this
 // far ahead of what is heard, so that a new entry's sound does not queue
 // behind the server's whole buffer of silence; it never waits longer than
@@ -40,10 +53,9 @@ constexpr gint64 kServerPeriodUs = 10000;
 constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 4 / 1000;
 // How long a medium's first sound may take to come once it plays.
 constexpr gint64 kStartMarginFrames = SoundOutput::kRate * 3 / 1000;
-// How far past what is heard the output may have written: the server's
-// buffer, the chunk on its way to it and the next one.
-constexpr gint64 kRecallableFrames
-    = kServerBufferUs * SoundOutput::kRate / 1000000 + 2 * kChunkFrames;
+// How far past what is heard the output may have written: its lead, the
+// chunk on its way to the sink and the next one.
+constexpr gint64 kRecallableFrames = kMostAheadFrames + 2 * kChunkFrames;
 // What a sound server's sink has not taken yet, this far past what is
 // heard, a recall writes anew: the pump may wait a period for room for the
 // chunk it was writing before it writes anew. No other sink is asked to
@@ -51,6 +63,8 @@ constexpr gint64 kRecallableFrames
 constexpr gint64 kRecallAfterFrames
     = kServerPeriodUs * SoundOutput::kRate / 1000000 + kStartMarginFrames;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
+// How long a server that took the connection may take to say its name.
+constexpr auto kServerPatience = std::chrono::milliseconds(500);
 // Long enough that the change from one entry to the next (the end heard,
 // the next one opened and played) never finds the output in standby.
 constexpr auto kStandbyAfter = std::chrono::seconds(1);
@@ -96,26 +110,33 @@ bool isSilentFallback(GstElement *sink)
     return silent;
 }
 
-// The sound server's sink, asked for a small buffer so that what is heard
-// follows the commands closely, and connected (READY); where GStreamer has
-// no sink for a sound server, whatever sound device autoaudiosink finds;
-// else nothing. Asked again and again while no server answers, so that
-// nothing else is probed meanwhile.
+// Connected, not yet streaming: the buffer that suits the server (see
+// kPipeWireBufferUs); and a chunk written anew after a recall goes where its
+// time says, at once, over what was written there before.
+void askForBuffer(GstElement *pulsesink)
+{
+    const bool pipewire = askPulseServer(kServerPatience) == PulseServer::PipeWire;
+    g_object_set(pulsesink, "buffer-time", pipewire ? kPipeWireBufferUs : kPulseAudioBufferUs,
+                 "latency-time", kServerPeriodUs, "alignment-threshold", guint64(GST_MSECOND),
+                 "discont-wait", guint64(0), nullptr);
+}
+
+// The sound server's sink, connected (READY) and asked for the buffer that
+// suits the server; where GStreamer has no sink for a sound server,
+// whatever sound device autoaudiosink finds; else nothing. Asked again and again while no server
+// answers, so that nothing else is probed meanwhile.
 ElementPtr serverSink()
 {
     FactoryPtr pulse(gst_element_factory_find("pulsesink"));
     ElementPtr sink = makeElement(pulse ? "pulsesink" : "autoaudiosink", "audiosink");
     if (!sink)
         return nullptr;
-    // A chunk written anew after a recall goes where its time says, at
-    // once, over what was written there before.
-    if (pulse)
-        g_object_set(sink.get(), "buffer-time", kServerBufferUs, "latency-time", kServerPeriodUs,
-                     "alignment-threshold", guint64(GST_MSECOND), "discont-wait", guint64(0),
-                     nullptr);
     if (gst_element_set_state(sink.get(), GST_STATE_READY) != GST_STATE_CHANGE_FAILURE
-        && !isSilentFallback(sink.get()))
+        && !isSilentFallback(sink.get())) {
+        if (pulse)
+            askForBuffer(sink.get());
         return sink;
+    }
     gst_element_set_state(sink.get(), GST_STATE_NULL);
     return nullptr;
 }
@@ -541,13 +562,13 @@ void SoundOutput::onNeedData(GstAppSrc *src, guint, gpointer self)
 }
 
 // A whole step while a feed has sound, the idle step while none has (once
-// waitWhileIdle() let it go on); and where every feed with sound has ended
+// waitForNextChunk() let it go on); and where every feed with sound has ended
 // within the next step, just enough idle steps to hold that last sound, so
 // that no more silence than that is written after an entry's end before
 // the next entry's sound can follow it.
 gint64 SoundOutput::nextChunkFrames()
 {
-    const std::optional<QueuedSound> sound = waitWhileIdle();
+    const std::optional<QueuedSound> sound = waitForNextChunk();
     if (!sound)
         return kIdleChunkFrames;
     const gint64 rest = sound->end - nextFrameToWrite();
@@ -575,10 +596,11 @@ std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
 }
 
 // Holds the next chunk back while no feed has sound and the sink has more
-// than kIdleLeadFrames left, waking when a feed's end is due to be heard or
-// a feed's sound comes. Returns where the feeds' sound ends and whether
-// more of it comes, nothing if none has sound.
-std::optional<QueuedSound> SoundOutput::waitWhileIdle()
+// than kIdleLeadFrames left, or while the output is kMostAheadFrames ahead
+// of what is heard, waking when a feed's end is due to be heard or a feed's
+// sound comes. Returns where the feeds' sound ends and whether more of it
+// comes, nothing if none has sound (or the wait took a chunk's time).
+std::optional<QueuedSound> SoundOutput::waitForNextChunk()
 {
     const auto giveUp
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
@@ -604,8 +626,13 @@ std::optional<QueuedSound> SoundOutput::waitWhileIdle()
             add({*end, false});
             needed = true;
         }
-        if (sound)
+        const gint64 next = nextFrameToWrite();
+        if (sound && next - heard <= kMostAheadFrames)
             return sound;
+        if (sound) {
+            needed = true;
+            wakeAt = next - kMostAheadFrames;
+        }
         noteWhetherNeeded(needed);
         if (wakeAt <= heard)
             return std::nullopt;

@@ -142,7 +142,7 @@ private:
     static void onNeedData(GstAppSrc *src, guint length, gpointer self);
     std::vector<std::shared_ptr<SoundFeed>> liveFeeds();
     gint64 nextChunkFrames();
-    std::optional<QueuedSound> waitWhileIdle();
+    std::optional<QueuedSound> waitForNextChunk();
     bool anyFeedNeedsOutput();
     void noteWhetherNeeded(bool needed);
     void pushNextChunk(GstAppSrc *src, gint64 frames);
