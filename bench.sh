@@ -177,6 +177,11 @@ fi
 # (PULSE_SERVER) and records the sink's monitor with parec.
 run heard env QT_QPA_PLATFORM=offscreen \
     "$build/bench/heard/heard" --runs "$runs" --media "$out/media" --rows "$rows"
+# The same at a private PipeWire (pipewire, wireplumber, pipewire-pulse),
+# where the player asks for a larger buffer.
+run heard_pipewire env QT_QPA_PLATFORM=offscreen \
+    "$build/bench/heard/heard" --server pipewire --runs "$runs" --media "$out/media" \
+    --rows "$rows" --tag PipeWire
 beside_load 2 run heard_loaded env QT_QPA_PLATFORM=offscreen "${as_user[@]}" \
     "$build/bench/heard/heard" --only gaps --gap-target 20 --runs "$loaded_runs" \
     --media "$out/media" --rows "$rows" --tag "stress-ng --cpu 2"

@@ -25,10 +25,13 @@
 // clock: what the player adds over a plain stream started at that moment.
 //
 //   heard [--runs N] [--media DIR] [--rows FILE] [--only gaps,actions]
-//         [--gap-target MS] [--tag NAME]
+//         [--gap-target MS] [--tag NAME] [--server pulseaudio|pipewire]
 //
 // --only gaps gives only the pause rows, e.g. for a second pass with other
 // work on the machine (tagged); --gap-target bounds their maximum (5 ms).
+// --server pipewire records at a private PipeWire (pipewire, wireplumber,
+// pipewire-pulse; its null sink) instead, where the player asks for another
+// buffer.
 
 #include "bench/common/benchmedia.h"
 #include "bench/common/benchprocess.h"
@@ -146,6 +149,7 @@ std::vector<double> silencesMs(const std::vector<float> &heard, qint64 from, qin
 class Listener
 {
 public:
+    explicit Listener(testmedia::SoundServer::Kind kind) : m_server(kind) {}
     bool start(QString *why) { return m_server.start(why) && m_recording.start(m_server, why); }
     QString address() const { return m_server.address(); }
     qint64 now() const { return m_recording.size(); }
@@ -534,20 +538,27 @@ int main(int argc, char **argv)
     const QCommandLineOption gapTargetOption(
         QStringLiteral("gap-target"), QStringLiteral("The longest pause allowed, in ms (5)."),
         QStringLiteral("MS"), QStringLiteral("5"));
-    parser.addOptions({runsOption, onlyOption, gapTargetOption, bench::mediaOption(),
+    const QCommandLineOption serverOption(QStringLiteral("server"),
+                                          QStringLiteral("pulseaudio (the default) or pipewire."),
+                                          QStringLiteral("KIND"), QStringLiteral("pulseaudio"));
+    parser.addOptions({runsOption, onlyOption, gapTargetOption, serverOption, bench::mediaOption(),
                        bench::rowsOption(), bench::tagOption()});
     parser.process(app);
+    const auto kind = parser.value(serverOption) == QLatin1String("pipewire")
+        ? testmedia::SoundServer::Kind::PipeWire
+        : testmedia::SoundServer::Kind::PulseAudio;
+    const QString serverName = testmedia::SoundServer::name(kind);
     const int runs = std::max(1, parser.value(runsOption).toInt());
     const QStringList only = parser.value(onlyOption).split(u',');
     const QString gapTarget = QStringLiteral("maxle:") + parser.value(gapTargetOption);
     bench::Rows rows(parser.value(bench::rowsOption()), parser.value(bench::tagOption()));
 
-    Listener listener;
+    Listener listener(kind);
     QString why;
     if (!listener.start(&why)) {
         std::printf("heard: no private sound server: %s\n", qPrintable(why));
-        rows.note(QStringLiteral("Heard rows: not measured, no private PulseAudio server (") + why
-                  + u')');
+        rows.note(QStringLiteral("Heard rows: not measured, no private %1 server (%2)")
+                      .arg(serverName, why));
         return 0;
     }
     qputenv("PULSE_SERVER", listener.address().toUtf8());
@@ -577,7 +588,7 @@ int main(int argc, char **argv)
     runFor(300);
     Bench bench(frm, device, listener, click, scratch.path());
 
-    std::printf("heard: a private PulseAudio server at %s; %d runs\n",
+    std::printf("heard: a private %s server at %s; %d runs\n", qPrintable(serverName),
                 qPrintable(listener.address()), runs);
     const QString folder = scratch.path();
     const std::vector<Round> rounds = {
@@ -602,12 +613,24 @@ int main(int argc, char **argv)
     if (only.contains(QStringLiteral("actions")))
         measureActions(rows, frm, bench, media, longOrgan, runs);
     frm.MNUSTOP_Click();
+    if (kind == testmedia::SoundServer::Kind::PipeWire) {
+        rows.note(QStringLiteral(
+            "Heard rows: recorded at a private PipeWire's null sink (pipewire, wireplumber, "
+            "pipewire-pulse), monitor read with parec --latency-msec=10."));
+        rows.note(QStringLiteral(
+            "The player asks PipeWire's pulse server (pulsesink) for buffer-time 110 ms, "
+            "latency-time 10 ms, writes at most 40 ms ahead of what is heard, and takes back what "
+            "it wrote past 13 ms at a stop or pause."));
+    } else {
+        rows.note(QStringLiteral(
+            "Heard rows: recorded at a private PulseAudio server's null sink (pulseaudio -n, "
+            "module-null-sink norewinds=1, 48 kHz float), monitor read with parec "
+            "--latency-msec=10."));
+        rows.note(QStringLiteral(
+            "The player asks PulseAudio (pulsesink) for buffer-time 30 ms, latency-time 10 ms, "
+            "and takes back what it wrote past 13 ms at a stop or pause."));
+    }
     rows.note(QStringLiteral(
-        "Heard rows: recorded at a private PulseAudio server's null sink (pulseaudio -n, "
-        "module-null-sink norewinds=1, 48 kHz float), monitor read with parec "
-        "--latency-msec=10."));
-    rows.note(QStringLiteral(
-        "The player asks PulseAudio (pulsesink) for buffer-time 30 ms, latency-time 10 ms, and "
-        "places a new entry's sound just after what its output has already written."));
+        "A new entry's sound is placed just after what the output has already written."));
     return 0;
 }
