@@ -41,10 +41,10 @@ constexpr gint64 kPulseAudioBufferUs = 30000;
 constexpr gint64 kPipeWireBufferUs = 110000;
 constexpr gint64 kServerPeriodUs = 10000;
 // How far ahead of what is heard the pump writes at most, whatever room
-// the sink has: a medium's sound then runs no further ahead of its
-// pictures than this. (Written 110 ms ahead, an AVI whose play began while
-// the entry before was still heard came to its end a picture late, after
-// its sound, and the next entry followed 10 to 40 ms late.)
+// the sink has. (Written 110 ms ahead, an AVI whose play began while the
+// entry before was still heard had its end announced only after its sound
+// had ended, though its last picture came on time, and the next entry
+// followed 10 to 40 ms late.)
 constexpr gint64 kMostAheadFrames = SoundOutput::kRate * 40 / 1000;
 // While no feed has sound, the pump writes its silence just in time, this
 // far ahead of what is heard, so that a new entry's sound does not queue
