@@ -367,7 +367,7 @@ int GstDevice::play()
     joinOutput(medium);
     GstElement *pipeline = medium.pipeline();
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        medium.feed().hold(gst_element_get_base_time(pipeline), m_output->recallPoint());
+        medium.feed().hold(gst_element_get_base_time(pipeline));
         medium.playActive = false;
         medium.mode = ModeStopped;
         return ErrStream;
@@ -418,18 +418,18 @@ int GstDevice::stop()
     if (!m_medium)
         return NoError;
     Medium &medium = *m_medium;
-    // A stop of a play takes back what the output has written and the
-    // server not yet taken, the end of the entry before too, should it
-    // still be ending; the stop of an entry that has ended (the next
-    // entry's commands) lets its own end play out.
-    if (medium.playActive) {
-        medium.feed().interrupt();
-        m_output->recall(m_output->recallPoint());
-    }
+    const bool stopsAPlay = medium.playActive;
     medium.playActive = false;
     medium.mode = ModeStopped;
     if (!medium.broken)
         startRewind(std::nullopt);
+    // A stop of a play takes back what the output has written and the
+    // server not yet taken (the rewind has thrown the medium's sound away),
+    // the end of the entry before too, should it still be ending; the stop
+    // of an entry that has ended (the next entry's commands) lets its own
+    // end play out.
+    if (stopsAPlay)
+        m_output->recall(m_output->recallPoint());
     return NoError;
 }
 

@@ -571,7 +571,7 @@ gint64 SoundOutput::nextChunkFrames()
     const std::optional<QueuedSound> sound = waitForNextChunk();
     if (!sound)
         return kIdleChunkFrames;
-    const gint64 rest = sound->end - nextFrameToWrite();
+    const gint64 rest = sound->end - writtenFrame();
     if (rest >= kChunkFrames)
         return kChunkFrames;
     // Sound still to come is not written over with silence before it comes
@@ -606,7 +606,7 @@ std::optional<QueuedSound> SoundOutput::waitForNextChunk()
         = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
     for (;;) {
         const gint64 heard = heardFrame();
-        gint64 wakeAt = nextFrameToWrite() - kIdleLeadFrames;
+        gint64 wakeAt = writtenFrame() - kIdleLeadFrames;
         bool needed = false;
         std::optional<QueuedSound> sound;
         const auto add = [&sound](QueuedSound more) {
@@ -626,7 +626,7 @@ std::optional<QueuedSound> SoundOutput::waitForNextChunk()
             add({*end, false});
             needed = true;
         }
-        const gint64 next = nextFrameToWrite();
+        const gint64 next = writtenFrame();
         if (sound && next - heard <= kMostAheadFrames)
             return sound;
         if (sound) {
@@ -722,9 +722,7 @@ void SoundOutput::recall(gint64 from)
     wake();
 }
 
-// Where the pump writes on: where it stopped, or the recall point if a
-// recall has come since and lies before that.
-gint64 SoundOutput::nextFrameToWrite() const
+gint64 SoundOutput::writtenFrame() const
 {
     const gint64 next = m_nextFrame.load();
     const gint64 recalled = m_recallFrom.load();
@@ -803,10 +801,11 @@ void SoundFeed::release()
 // What waits in the feed stays there, unheard, and goes out first when the
 // play resumes: the next buffer placed then sets its new time, or, once the
 // medium has ended, the resumed pipeline's base time (see mixInto()).
-GstClockTime SoundFeed::hold(GstClockTime base, gint64 recallFrom)
+GstClockTime SoundFeed::hold(GstClockTime base, std::optional<gint64> recallFrom)
 {
     std::lock_guard lock(m_mutex);
-    takeBackMixed(recallFrom);
+    if (recallFrom)
+        takeBackMixed(*recallFrom);
     const gint64 resumeFrame = m_queue.empty() ? m_placedEnd : m_queueStart;
     m_play = m_queue.empty() ? Play::Held : Play::HeldWithSound;
     m_room.notify_all();

@@ -102,11 +102,11 @@ public:
     // frame `start` on: the output plays it out whatever becomes of the
     // medium (the next entry's commands close it meanwhile).
     void takeLastSound(gint64 start, std::vector<float> samples);
-    // A stop or pause: what has been written from output frame `from` on
-    // (a recallPoint()) is written anew, without the last sounds of entries
-    // before and whatever a feed has held or thrown away meanwhile. Only
-    // the sound of the feeds that still play is mixed again, and only as
-    // they hold it (SoundFeed::hold() gives back its own).
+    // A stop or pause: the pump writes anew from output frame `from` on (a
+    // recallPoint()), over what it had written there, without the last
+    // sounds of entries before. What a held feed took back (see
+    // SoundFeed::hold()) waits for the resumed play; the sound of a stopped
+    // one is gone.
     void recall(gint64 from);
     // The first output frame that a recall can still write anew: past what
     // the sound server has taken from the output.
@@ -114,7 +114,9 @@ public:
 
     // Output frames (at kRate) since the output started.
     gint64 heardFrame() const;
-    gint64 writtenFrame() const { return nextFrameToWrite(); }
+    // The frame the pump writes next: where it stopped, or the recall point
+    // if a recall has come since and lies before that.
+    gint64 writtenFrame() const;
 
 private:
     struct ClockUnref
@@ -148,7 +150,6 @@ private:
     void pushNextChunk(GstAppSrc *src, gint64 frames);
     void mixLastSounds(gint64 from, gint64 frames, float *mix);
     std::optional<gint64> lastSoundsEnd();
-    gint64 nextFrameToWrite() const;
 
     const bool m_wantsServer;  // false for the silent output of tests and benchmarks
     const std::unique_ptr<GstClock, ClockUnref> m_clock;
@@ -250,11 +251,12 @@ public:
     void release();
     // Paused: no more is taken; what waits is not played but kept for the
     // resumed play, together with what was mixed for output frame
-    // `recallFrom` on, which the output's recall() writes anew.
+    // `recallFrom` on, should there be one, which the output's recall()
+    // writes anew.
     // Returns the running time of the medium's pipeline (whose base time is
     // `base`) at which the first sound not heard is, where a resumed play
     // should go on; GST_CLOCK_TIME_NONE if nothing was placed.
-    GstClockTime hold(GstClockTime base, gint64 recallFrom);
+    GstClockTime hold(GstClockTime base, std::optional<gint64> recallFrom = std::nullopt);
     // Before a flushing seek or the end of the pipeline: the streaming
     // thread, should it wait for room, returns at once.
     void interrupt();
