@@ -626,14 +626,14 @@ std::optional<QueuedSound> SoundOutput::waitForNextChunk()
             add({*end, false});
             needed = true;
         }
+        // Sound to write counts as need even when it is written at once:
+        // a second without need is counted from the last of it.
+        noteWhetherNeeded(needed || sound);
         const gint64 next = writtenFrame();
         if (sound && next - heard <= kMostAheadFrames)
             return sound;
-        if (sound) {
-            needed = true;
+        if (sound)
             wakeAt = next - kMostAheadFrames;
-        }
-        noteWhetherNeeded(needed);
         if (wakeAt <= heard)
             return std::nullopt;
         const auto waitUs = std::chrono::microseconds(

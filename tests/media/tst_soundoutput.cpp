@@ -122,6 +122,7 @@ private Q_SLOTS:
     void countsSoundNotHeardOnTime();
     void aHoldTakesBackWhatIsRecalled_data();
     void aHoldTakesBackWhatIsRecalled();
+    void standsByASecondAfterTheLastSound();
 };
 
 // A medium whose times jump an hour: the feed waits for the hour rather
@@ -232,6 +233,33 @@ void TestSoundOutput::aHoldTakesBackWhatIsRecalled()
             resumeAt >= shift + GST_MSECOND * GstClockTime(written / perMs)
                 && resumeAt < recallTime,
             qPrintable(QStringLiteral("resumes at %1 ms").arg(double(resumeAt - shift) / 1e6)));
+}
+
+// An entry that plays for longer than a second right after the output was
+// idle: the output stands by only once a second has passed without sound,
+// counted from its end, not from the idle moment before it (that cut off
+// the end of every other entry as the next one came).
+void TestSoundOutput::standsByASecondAfterTheLastSound()
+{
+    const GstClockTime step = 100 * GST_MSECOND;
+    {
+        FedMedium first;
+        QVERIFY(first.play());
+        first.push(0, step);
+        QVERIFY(first.endHeard());
+    }
+    QTest::qWait(50);  // the output idles, nothing left to play
+    FedMedium second;
+    QVERIFY(second.play());
+    QVERIFY(!second.output->inStandby());
+    for (int i = 0; i < 15; ++i)
+        second.push(i * step, step);
+    QVERIFY(second.endHeard());
+    QDeadlineTimer soon(500);
+    while (!soon.hasExpired() && !second.output->inStandby())
+        QTest::qWait(5);
+    QVERIFY2(!second.output->inStandby(), "in standby within 500 ms of the end");
+    QTRY_VERIFY_WITH_TIMEOUT(second.output->inStandby(), kPatienceMs);
 }
 
 QTEST_GUILESS_MAIN(TestSoundOutput)
