@@ -21,6 +21,10 @@ namespace {
 Q_LOGGING_CATEGORY(lcSound, "zorvi.sound", QtWarningMsg)
 
 constexpr gint64 kChunkFrames = SoundOutput::kRate / 100;  // the pump's step: 10 ms
+// Its step into a sink whose buffer holds more than two of them: every write
+// is a message the sound server wakes for, and a server that takes a whole
+// cycle's sound at once (PipeWire's, 43 ms) is woken four times less often.
+constexpr gint64 kLongChunkFrames = SoundOutput::kRate * 40 / 1000;
 // Its step while no feed has sound: small, so that what is written ahead of
 // what is heard, and with it the pause before a new entry, stays short.
 constexpr gint64 kIdleChunkFrames = SoundOutput::kRate / 500;
@@ -40,11 +44,12 @@ constexpr gint64 kFeedAheadFrames = SoundOutput::kRate * 50 / 1000;
 constexpr gint64 kPulseAudioBufferUs = 30000;
 constexpr gint64 kPipeWireBufferUs = 110000;
 constexpr gint64 kServerPeriodUs = 10000;
-// How far ahead of what is heard the pump writes at most, whatever room
-// the sink has. (Written 110 ms ahead, an AVI whose play began while the
-// entry before was still heard had its end announced only after its sound
-// had ended, though its last picture came on time, and the next entry
-// followed 10 to 40 ms late.)
+// How far ahead of what is heard the pump writes at most into a sink that
+// keeps what it is given (a device's, through autoaudiosink), so that a
+// stop or pause is heard soon. A sound server's sink is written as it takes
+// sound, up to its whole buffer, which a recall takes back: the server then
+// takes the output's sound in one go a cycle, rather than a chunk at every
+// step of the pump.
 constexpr gint64 kMostAheadFrames = SoundOutput::kRate * 40 / 1000;
 // While no feed has sound, the pump writes its silence just in time, this
 // far ahead of what is heard, so that a new entry's sound does not queue
@@ -53,13 +58,10 @@ constexpr gint64 kMostAheadFrames = SoundOutput::kRate * 40 / 1000;
 constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 4 / 1000;
 // How long a medium's first sound may take to come once it plays.
 constexpr gint64 kStartMarginFrames = SoundOutput::kRate * 3 / 1000;
-// How far past what is heard the output may have written: its lead, the
-// chunk on its way to the sink and the next one.
-constexpr gint64 kRecallableFrames = kMostAheadFrames + 2 * kChunkFrames;
 // What a sound server's sink has not taken yet, this far past what is
 // heard, a recall writes anew: the pump may wait a period for room for the
 // chunk it was writing before it writes anew. No other sink is asked to
-// take back what it was given.
+// take back what it was given (see noteSink()).
 constexpr gint64 kRecallAfterFrames
     = kServerPeriodUs * SoundOutput::kRate / 1000000 + kStartMarginFrames;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
@@ -289,8 +291,9 @@ bool SoundOutput::adopt(PipelinePtr pipeline)
     return true;
 }
 
-// What the sink takes at once (its buffer, for a sink that has one), and
-// whether it lets a recall write anew what it has not yet played.
+// What the sink takes at once (its buffer, for a sink that has one), how
+// far ahead the pump writes into it, and whether it lets a recall write
+// anew what it has not yet played.
 void SoundOutput::noteSink(GstElement *sink)
 {
     gint64 bufferUs = 0;
@@ -299,7 +302,18 @@ void SoundOutput::noteSink(GstElement *sink)
     m_sinkBufferFrames = bufferUs * kRate / 1000000;
     GstElementFactory *factory = gst_element_get_factory(sink);
     const bool pulse = factory && g_str_equal(GST_OBJECT_NAME(factory), "pulsesink");
-    m_recallAfterFrames = pulse ? kRecallAfterFrames : kRecallableFrames;
+    m_chunkFrames
+        = pulse && m_sinkBufferFrames > 2 * kLongChunkFrames ? kLongChunkFrames : kChunkFrames;
+    // Past the server's buffer the sink takes nothing anyway; the limit
+    // bounds what a feed keeps for a recall.
+    m_mostAheadFrames = pulse ? m_sinkBufferFrames + 2 * m_chunkFrames : kMostAheadFrames;
+    m_recallAfterFrames = pulse ? kRecallAfterFrames : recallableFrames();
+}
+
+gint64 SoundOutput::recallableFrames() const
+{
+    // The lead, the chunk on its way to the sink and the next one.
+    return m_mostAheadFrames.load() + 2 * m_chunkFrames.load();
 }
 
 // From READY to PLAYING, the frames going on from the first one the pump
@@ -443,23 +457,52 @@ void SoundOutput::callKeeper()
 }
 
 // The keeper's thread: a look at the output whenever it is called (a call
-// during a look brings another), and every kKeeperLook while the output
-// plays.
+// during a look brings another), every kKeeperLook while the output plays,
+// and when a medium's end is due to be announced.
 void SoundOutput::keep()
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(m_keeperMutex);
     while (!m_quit) {
         m_called = false;
         lock.unlock();
         lookAfterOutput();
+        const std::optional<Clock::time_point> nextEnd = announceDueEnds();
         const bool resting = inStandby() || (!m_heard && !m_wantsServer);
         lock.lock();
         const auto called = [this] { return m_quit || m_called; };
-        if (resting)
+        Clock::time_point until = resting ? Clock::time_point::max() : Clock::now() + kKeeperLook;
+        if (nextEnd)
+            until = std::min(until, *nextEnd);
+        if (until == Clock::time_point::max())
             m_keeperCall.wait(lock, called);
         else
-            m_keeperCall.wait_for(lock, kKeeperLook, called);
+            m_keeperCall.wait_until(lock, until, called);
     }
+}
+
+// Every medium's end that is due is announced, whatever the pump does: it
+// may wait in the sink for room for as long as a cycle of the server, which
+// takes a whole buffer's sound at once. Returns when the next end is due.
+std::optional<std::chrono::steady_clock::time_point> SoundOutput::announceDueEnds()
+{
+    const gint64 heard = heardFrame();
+    std::optional<gint64> next;
+    for (const std::shared_ptr<SoundFeed> &feed : liveFeeds()) {
+        feed->noteHeard(heard);
+        if (const std::optional<gint64> due = feed->endToAnnounce())
+            next = std::min(next.value_or(*due), *due);
+    }
+    if (!next)
+        return std::nullopt;
+    const gint64 frames = std::max<gint64>(*next - heard, 0);
+    return std::chrono::steady_clock::now()
+        + std::chrono::microseconds(gst_util_uint64_scale_int(guint64(frames), 1000000, kRate));
+}
+
+void SoundOutput::endPlaced()
+{
+    callKeeper();
 }
 
 void SoundOutput::lookAfterOutput()
@@ -572,8 +615,8 @@ gint64 SoundOutput::nextChunkFrames()
     if (!sound)
         return kIdleChunkFrames;
     const gint64 rest = sound->end - writtenFrame();
-    if (rest >= kChunkFrames)
-        return kChunkFrames;
+    if (const gint64 chunk = m_chunkFrames.load(); rest >= chunk)
+        return chunk;
     // Sound still to come is not written over with silence before it comes
     // (it would come too late to be heard): the pump writes what there is
     // and then waits as it does while idle.
@@ -596,7 +639,7 @@ std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
 }
 
 // Holds the next chunk back while no feed has sound and the sink has more
-// than kIdleLeadFrames left, or while the output is kMostAheadFrames ahead
+// than kIdleLeadFrames left, or while the output is m_mostAheadFrames ahead
 // of what is heard, waking when a feed's end is due to be heard or a feed's
 // sound comes. Returns where the feeds' sound ends and whether more of it
 // comes, nothing if none has sound (or the wait took a chunk's time).
@@ -630,10 +673,11 @@ std::optional<QueuedSound> SoundOutput::waitForNextChunk()
         // a second without need is counted from the last of it.
         noteWhetherNeeded(needed || sound);
         const gint64 next = writtenFrame();
-        if (sound && next - heard <= kMostAheadFrames)
+        const gint64 mostAhead = m_mostAheadFrames.load();
+        if (sound && next - heard <= mostAhead)
             return sound;
         if (sound)
-            wakeAt = next - kMostAheadFrames;
+            wakeAt = next - mostAhead;
         if (wakeAt <= heard)
             return std::nullopt;
         const auto waitUs = std::chrono::microseconds(
@@ -842,10 +886,14 @@ GstFlowReturn SoundFeed::onSample(GstAppSink *sink, gpointer self)
 void SoundFeed::onEos(GstAppSink *, gpointer self)
 {
     auto *feed = static_cast<SoundFeed *>(self);
-    std::lock_guard lock(feed->m_mutex);
-    if (feed->m_end == End::StillComing)
-        feed->m_end = End::Placed;
-    feed->m_endFrame = feed->m_placedEnd >= 0 ? feed->m_placedEnd : feed->m_output->writtenFrame();
+    {
+        std::lock_guard lock(feed->m_mutex);
+        if (feed->m_end == End::StillComing)
+            feed->m_end = End::Placed;
+        feed->m_endFrame
+            = feed->m_placedEnd >= 0 ? feed->m_placedEnd : feed->m_output->writtenFrame();
+    }
+    feed->m_output->endPlaced();
 }
 
 gint64 SoundFeed::queuedEnd() const
@@ -1023,7 +1071,7 @@ void SoundFeed::keepMixed(gint64 frames)
     }
     m_mixed.insert(m_mixed.end(), m_queue.begin(),
                    m_queue.begin() + frames * SoundOutput::kChannels);
-    const gint64 past = mixedEnd() - kRecallableFrames - m_mixedStart;
+    const gint64 past = mixedEnd() - m_output->recallableFrames() - m_mixedStart;
     if (past > 0) {
         m_mixed.erase(m_mixed.begin(), m_mixed.begin() + past * SoundOutput::kChannels);
         m_mixedStart += past;

@@ -33,7 +33,8 @@ struct QueuedSound
 // started once and kept for the life of the process, so that no change of
 // entry reconnects to the sound server. Every medium's pipeline ends in an
 // appsink whose sound (in kFormatCaps) a SoundFeed hands over; the output's
-// own streaming thread, the pump, mixes the feeds 10 ms at a time into one
+// own streaming thread, the pump, mixes the feeds 10 ms at a time (40 ms
+// into a sound server's large buffer, see kLongChunkFrames) into one
 // continuous stream, silence where no feed has sound (written 2 ms at a
 // time, just ahead of what is heard, so that the next entry follows the
 // last one closely).
@@ -97,6 +98,9 @@ public:
     bool hasUnreadMessages() const;
     // A feed has new sound: the pump, should it be waiting, writes it now.
     void wake();
+    // A feed's medium has placed its last sound: its end is announced when
+    // due (see SoundFeed::kEndNoticeFrames).
+    void endPlaced();
 
     // The last sound of a medium whose end has been announced, from output
     // frame `start` on: the output plays it out whatever becomes of the
@@ -111,6 +115,9 @@ public:
     // The first output frame that a recall can still write anew: past what
     // the sound server has taken from the output.
     gint64 recallPoint() const;
+    // How far past what is heard the output may have written: what a feed
+    // keeps for a recall.
+    gint64 recallableFrames() const;
 
     // Output frames (at kRate) since the output started.
     gint64 heardFrame() const;
@@ -135,6 +142,7 @@ private:
     bool stalled();
     void enterStandby();
     void keep();
+    std::optional<std::chrono::steady_clock::time_point> announceDueEnds();
     void lookAfterOutput();
     void reportCounts();
     void askAgainForServer();
@@ -160,6 +168,8 @@ private:
     std::atomic<gint64> m_recallFrom {-1};  // where the pump writes on: -1 where it stopped
     // Of the present sink (see noteSink()).
     std::atomic<gint64> m_sinkBufferFrames {0};
+    std::atomic<gint64> m_chunkFrames {0};
+    std::atomic<gint64> m_mostAheadFrames {0};
     std::atomic<gint64> m_recallAfterFrames {0};
     // With m_stateMutex: where the frames stood when the pipeline last went
     // to PLAYING, and where the keeper last saw them move on, and when.
@@ -226,9 +236,9 @@ private:
 //   StillComing    is still to come                       the start; any, by restart() (strand)
 //   Placed         has come: the last buffer is placed,   StillComing, by onEos() (streaming)
 //                  and m_endFrame is where it ends
-//   Due            is heard within kEndNoticeFrames:      Placed, by the pump once the output
-//                  kEndDueMessage is posted and what      is that close to it while Playing
-//                  waits is the output's to play out
+//   Due            is heard within kEndNoticeFrames:      Placed, by the pump or the keeper once
+//                  kEndDueMessage is posted and what      the output is that close to it while
+//                  waits is the output's to play out      Playing
 //
 // m_interrupted stands apart: set by interrupt() (UI, before a flushing
 // seek or the end of the pipeline), cleared by restart() (strand). While it
