@@ -53,9 +53,14 @@ constexpr gint64 kServerPeriodUs = 10000;
 constexpr gint64 kMostAheadFrames = SoundOutput::kRate * 40 / 1000;
 // While no feed has sound, the pump writes its silence just in time, this
 // far ahead of what is heard, so that a new entry's sound does not queue
-// behind the server's whole buffer of silence; it never waits longer than
-// one chunk, should the sink's clock stop.
+// behind the server's whole buffer of silence.
 constexpr gint64 kIdleLeadFrames = SoundOutput::kRate * 4 / 1000;
+// The pump's longest wait: then it writes an idle step whatever is ahead,
+// so that the keeper never takes a waiting pump for a sink that stopped
+// taking sound (see kStallAfter). Long enough for the wait between an
+// entry's end and the next entry's first sound, which more silence written
+// meanwhile would put between the two.
+constexpr auto kLongestWait = std::chrono::milliseconds(100);
 // How long a medium's first sound may take to come once it plays.
 constexpr gint64 kStartMarginFrames = SoundOutput::kRate * 3 / 1000;
 // What a sound server's sink has not taken yet, this far past what is
@@ -606,9 +611,8 @@ void SoundOutput::onNeedData(GstAppSrc *src, guint, gpointer self)
 
 // A whole step while a feed has sound, the idle step while none has (once
 // waitForNextChunk() let it go on); and where every feed with sound has ended
-// within the next step, just enough idle steps to hold that last sound, so
-// that no more silence than that is written after an entry's end before
-// the next entry's sound can follow it.
+// within the next step, just that last sound, so that no silence is written
+// after an entry's end before the next entry's sound can follow it.
 gint64 SoundOutput::nextChunkFrames()
 {
     const std::optional<QueuedSound> sound = waitForNextChunk();
@@ -617,13 +621,10 @@ gint64 SoundOutput::nextChunkFrames()
     const gint64 rest = sound->end - writtenFrame();
     if (const gint64 chunk = m_chunkFrames.load(); rest >= chunk)
         return chunk;
-    // Sound still to come is not written over with silence before it comes
+    // Nor is sound still to come written over with silence before it comes
     // (it would come too late to be heard): the pump writes what there is
     // and then waits as it does while idle.
-    if (sound->stillComing && rest > 0)
-        return rest;
-    const gint64 idleSteps = (rest + kIdleChunkFrames - 1) / kIdleChunkFrames;
-    return std::max<gint64>(idleSteps, 1) * kIdleChunkFrames;
+    return rest > 0 ? rest : kIdleChunkFrames;
 }
 
 std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
@@ -642,11 +643,10 @@ std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
 // than kIdleLeadFrames left, or while the output is m_mostAheadFrames ahead
 // of what is heard, waking when a feed's end is due to be heard or a feed's
 // sound comes. Returns where the feeds' sound ends and whether more of it
-// comes, nothing if none has sound (or the wait took a chunk's time).
+// comes, nothing if none has sound (or the wait took kLongestWait).
 std::optional<QueuedSound> SoundOutput::waitForNextChunk()
 {
-    const auto giveUp
-        = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000 * kChunkFrames / kRate);
+    const auto giveUp = std::chrono::steady_clock::now() + kLongestWait;
     for (;;) {
         const gint64 heard = heardFrame();
         gint64 wakeAt = writtenFrame() - kIdleLeadFrames;
