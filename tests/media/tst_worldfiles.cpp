@@ -29,6 +29,9 @@ namespace {
 
 constexpr int kPatienceMs = 20000;
 constexpr int kSlackMs = 40;  // a buffer or two either side of a length
+// Done comes while the last sound is still to be heard, up to this long
+// before it, so that the next entry's sound can follow at once.
+constexpr int kEndNoticeMs = 100;
 
 QStringList words(std::initializer_list<const char *> list)
 {
@@ -137,8 +140,8 @@ void TestWorldFiles::playsWholeWithItsTrueLength_data()
 }
 
 // The length at OPEN is the file's own; the position runs on to near it
-// while the play goes on, and Done 1 comes no sooner than that length
-// after PLAY, with the position at the end.
+// while the play goes on, and Done 1 comes no sooner than the end notice
+// before that length after PLAY, with the position at the end.
 void TestWorldFiles::playsWholeWithItsTrueLength()
 {
     QFETCH(QStringList, maker);
@@ -164,14 +167,14 @@ void TestWorldFiles::playsWholeWithItsTrueLength()
     played.start();
     control.setCommand(QStringLiteral("PLAY"));
     QCOMPARE(control.error(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(control.position() >= lengthMs * 9 / 10 || !done.isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(control.position() >= lengthMs - 2 * kEndNoticeMs || !done.isEmpty(),
                              kPatienceMs);
     QVERIFY2(done.isEmpty(),
              qPrintable(QStringLiteral("the play ended after %1 ms").arg(played.elapsed())));
     QVERIFY(heard);
     QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, kPatienceMs);
     QCOMPARE(done.at(0).at(0).toInt(), int(mci::NotifySuccessful));
-    QVERIFY2(played.elapsed() >= lengthMs - kSlackMs,
+    QVERIFY2(played.elapsed() >= lengthMs - kEndNoticeMs - kSlackMs,
              qPrintable(QStringLiteral("the play ended after %1 ms").arg(played.elapsed())));
     QCOMPARE(control.position(), control.length());
 }
