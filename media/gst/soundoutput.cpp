@@ -130,8 +130,8 @@ void askForBuffer(GstElement *pulsesink)
 
 // The sound server's sink, connected (READY) and asked for the buffer that
 // suits the server; where GStreamer has no sink for a sound server,
-// whatever sound device autoaudiosink finds; else nothing. Asked again and again while no server
-// answers, so that nothing else is probed meanwhile.
+// whatever sound device autoaudiosink finds; else nothing. Asked again and
+// again while no server answers, so that nothing else is probed meanwhile.
 ElementPtr serverSink()
 {
     FactoryPtr pulse(gst_element_factory_find("pulsesink"));
@@ -183,6 +183,12 @@ gint64 framesOf(GstClockTimeDiff ns)
 GstClockTime timeOfFrames(gint64 frames)
 {
     return gst_util_uint64_scale_int(guint64(frames), GST_SECOND, SoundOutput::kRate);
+}
+
+// How long the output takes to play `frames`, for a wait.
+std::chrono::nanoseconds durationOf(gint64 frames)
+{
+    return std::chrono::nanoseconds(timeOfFrames(std::max<gint64>(frames, 0)));
 }
 
 }  // namespace
@@ -500,9 +506,7 @@ std::optional<std::chrono::steady_clock::time_point> SoundOutput::announceDueEnd
     }
     if (!next)
         return std::nullopt;
-    const gint64 frames = std::max<gint64>(*next - heard, 0);
-    return std::chrono::steady_clock::now()
-        + std::chrono::microseconds(gst_util_uint64_scale_int(guint64(frames), 1000000, kRate));
+    return std::chrono::steady_clock::now() + durationOf(*next - heard);
 }
 
 void SoundOutput::endPlaced()
@@ -680,10 +684,9 @@ std::optional<QueuedSound> SoundOutput::waitForNextChunk()
             wakeAt = next - mostAhead;
         if (wakeAt <= heard)
             return std::nullopt;
-        const auto waitUs = std::chrono::microseconds(
-            gst_util_uint64_scale_int(guint64(wakeAt - heard), 1000000, kRate));
-        const auto until = std::min(
-            std::chrono::steady_clock::now() + waitUs + std::chrono::microseconds(200), giveUp);
+        const auto until = std::min(std::chrono::steady_clock::now() + durationOf(wakeAt - heard)
+                                        + std::chrono::microseconds(200),
+                                    giveUp);
         std::unique_lock lock(m_mutex);
         if (m_wakeUp.wait_until(lock, until, [this] { return m_woken; })
             || std::chrono::steady_clock::now() >= giveUp) {

@@ -6,6 +6,7 @@
 // opened is named on stderr, once, with the reason.
 
 #include "media/gst/gstreamerdevice.h"
+#include "media/gst/soundoutput.h"
 #include "media/mcicontrol.h"
 #include "media/mcierrors.h"
 #include "tests/fixtures/faultymidi.h"
@@ -31,7 +32,8 @@ constexpr int kPatienceMs = 20000;
 constexpr int kSlackMs = 40;  // a buffer or two either side of a length
 // Done comes while the last sound is still to be heard, up to this long
 // before it, so that the next entry's sound can follow at once.
-constexpr int kEndNoticeMs = 100;
+constexpr int kEndNoticeMs
+    = int(mci::gst::SoundFeed::kEndNoticeFrames * 1000 / mci::gst::SoundOutput::kRate);
 
 QStringList words(std::initializer_list<const char *> list)
 {
