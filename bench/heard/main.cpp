@@ -619,7 +619,7 @@ int main(int argc, char **argv)
             "pipewire-pulse), monitor read with parec --latency-msec=10."));
         rows.note(QStringLiteral(
             "The player asks PipeWire's pulse server (pulsesink) for buffer-time 110 ms, "
-            "latency-time 10 ms, writes 40 ms at a time as the sink takes it, and takes back "
+            "latency-time 10 ms, writes at most 40 ms ahead of what is heard, and takes back "
             "what it wrote past 13 ms at a stop or pause."));
     } else {
         rows.note(QStringLiteral(

@@ -21,10 +21,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcSound, "zorvi.sound", QtWarningMsg)
 
 constexpr gint64 kChunkFrames = SoundOutput::kRate / 100;  // the pump's step: 10 ms
-// Its step into a sink whose buffer holds more than two of them: every write
-// is a message the sound server wakes for, and a server that takes a whole
-// cycle's sound at once (PipeWire's, 43 ms) is woken four times less often.
-constexpr gint64 kLongChunkFrames = SoundOutput::kRate * 40 / 1000;
 // Its step while no feed has sound: small, so that what is written ahead of
 // what is heard, and with it the pause before a new entry, stays short.
 constexpr gint64 kIdleChunkFrames = SoundOutput::kRate / 500;
@@ -44,13 +40,15 @@ constexpr gint64 kFeedAheadFrames = SoundOutput::kRate * 50 / 1000;
 constexpr gint64 kPulseAudioBufferUs = 30000;
 constexpr gint64 kPipeWireBufferUs = 110000;
 constexpr gint64 kServerPeriodUs = 10000;
-// How far ahead of what is heard the pump writes at most into a sink that
-// keeps what it is given (a device's, through autoaudiosink), so that a
-// stop or pause is heard soon. A sound server's sink is written as it takes
-// sound, up to its whole buffer, which a recall takes back: the server then
-// takes the output's sound in one go a cycle, rather than a chunk at every
-// step of the pump.
+// How far ahead of what is heard the pump writes at most, whatever room
+// the sink has. (Written as PipeWire's 110 ms buffer takes it, 40 ms at a
+// time, the server's CPU came to mpv's, but a cycle of the server then
+// took up to 43 ms past what is heard before a pause could take it back:
+// that much was heard twice at the resume.)
 constexpr gint64 kMostAheadFrames = SoundOutput::kRate * 40 / 1000;
+// How far past what is heard the output may have written: its lead, the
+// chunk on its way to the sink and the next one.
+constexpr gint64 kRecallableFrames = kMostAheadFrames + 2 * kChunkFrames;
 // While no feed has sound, the pump writes its silence just in time, this
 // far ahead of what is heard, so that a new entry's sound does not queue
 // behind the server's whole buffer of silence.
@@ -302,9 +300,8 @@ bool SoundOutput::adopt(PipelinePtr pipeline)
     return true;
 }
 
-// What the sink takes at once (its buffer, for a sink that has one), how
-// far ahead the pump writes into it, and whether it lets a recall write
-// anew what it has not yet played.
+// What the sink takes at once (its buffer, for a sink that has one), and
+// whether it lets a recall write anew what it has not yet played.
 void SoundOutput::noteSink(GstElement *sink)
 {
     gint64 bufferUs = 0;
@@ -313,18 +310,7 @@ void SoundOutput::noteSink(GstElement *sink)
     m_sinkBufferFrames = bufferUs * kRate / 1000000;
     GstElementFactory *factory = gst_element_get_factory(sink);
     const bool pulse = factory && g_str_equal(GST_OBJECT_NAME(factory), "pulsesink");
-    m_chunkFrames
-        = pulse && m_sinkBufferFrames > 2 * kLongChunkFrames ? kLongChunkFrames : kChunkFrames;
-    // Past the server's buffer the sink takes nothing anyway; the limit
-    // bounds what a feed keeps for a recall.
-    m_mostAheadFrames = pulse ? m_sinkBufferFrames + 2 * m_chunkFrames : kMostAheadFrames;
-    m_recallAfterFrames = pulse ? kRecallAfterFrames : recallableFrames();
-}
-
-gint64 SoundOutput::recallableFrames() const
-{
-    // The lead, the chunk on its way to the sink and the next one.
-    return m_mostAheadFrames.load() + 2 * m_chunkFrames.load();
+    m_recallAfterFrames = pulse ? kRecallAfterFrames : kRecallableFrames;
 }
 
 // From READY to PLAYING, the frames going on from the first one the pump
@@ -623,8 +609,8 @@ gint64 SoundOutput::nextChunkFrames()
     if (!sound)
         return kIdleChunkFrames;
     const gint64 rest = sound->end - writtenFrame();
-    if (const gint64 chunk = m_chunkFrames.load(); rest >= chunk)
-        return chunk;
+    if (rest >= kChunkFrames)
+        return kChunkFrames;
     // Nor is sound still to come written over with silence before it comes
     // (it would come too late to be heard): the pump writes what there is
     // and then waits as it does while idle.
@@ -644,7 +630,7 @@ std::vector<std::shared_ptr<SoundFeed>> SoundOutput::liveFeeds()
 }
 
 // Holds the next chunk back while no feed has sound and the sink has more
-// than kIdleLeadFrames left, or while the output is m_mostAheadFrames ahead
+// than kIdleLeadFrames left, or while the output is kMostAheadFrames ahead
 // of what is heard, waking when a feed's end is due to be heard or a feed's
 // sound comes. Returns where the feeds' sound ends and whether more of it
 // comes, nothing if none has sound (or the wait took kLongestWait).
@@ -677,11 +663,10 @@ std::optional<QueuedSound> SoundOutput::waitForNextChunk()
         // a second without need is counted from the last of it.
         noteWhetherNeeded(needed || sound);
         const gint64 next = writtenFrame();
-        const gint64 mostAhead = m_mostAheadFrames.load();
-        if (sound && next - heard <= mostAhead)
+        if (sound && next - heard <= kMostAheadFrames)
             return sound;
         if (sound)
-            wakeAt = next - mostAhead;
+            wakeAt = next - kMostAheadFrames;
         if (wakeAt <= heard)
             return std::nullopt;
         const auto until = std::min(std::chrono::steady_clock::now() + durationOf(wakeAt - heard)
@@ -1074,7 +1059,7 @@ void SoundFeed::keepMixed(gint64 frames)
     }
     m_mixed.insert(m_mixed.end(), m_queue.begin(),
                    m_queue.begin() + frames * SoundOutput::kChannels);
-    const gint64 past = mixedEnd() - m_output->recallableFrames() - m_mixedStart;
+    const gint64 past = mixedEnd() - kRecallableFrames - m_mixedStart;
     if (past > 0) {
         m_mixed.erase(m_mixed.begin(), m_mixed.begin() + past * SoundOutput::kChannels);
         m_mixedStart += past;
