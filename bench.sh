@@ -24,9 +24,11 @@
 # that is not there is shown as "missing".
 #
 # The heard pause rows run a second time with "stress-ng --cpu 2" busy beside
-# them, and the idle row with "stress-ng --cpu 1" (tagged so; fewer runs:
-# at most 5), both without the right to raise their priority (setpriv drops
-# CAP_SYS_NICE), as a desktop user runs.
+# them, at PulseAudio and at PipeWire, and the idle row with "stress-ng
+# --cpu 1" (tagged so; fewer runs: at most 5), on two cores (the first two of
+# a larger machine), both without the right to raise their priority (no
+# CAP_SYS_NICE), as a desktop user runs; the sound server keeps it, as a
+# desktop's has it from RealtimeKit.
 #
 # MIDI plays with FluidR3 (fluid-soundfont-gm, 148 MB, what many desktops
 # have as default-GM.sf2), for every program; the MIDI rows are run again
@@ -104,9 +106,11 @@ run() {
 }
 
 # beside_load CPUS COMMAND...: COMMAND with "stress-ng --cpu CPUS" busy beside
-# it. stress-ng runs in a session and process group of its own, which is
-# ended when COMMAND returns, or by the EXIT trap when the script stops first;
-# its own timeout ends it should both be missed.
+# it, both on the machine's first two cores (a larger machine would leave
+# cores free, and the load would not be felt as on the two-core machine the
+# targets are set for). stress-ng runs in a session and process group of its
+# own, which is ended when COMMAND returns, or by the EXIT trap when the
+# script stops first; its own timeout ends it should both be missed.
 load_group=
 end_load() {
     [[ -n $load_group ]] || return 0
@@ -130,11 +134,20 @@ beside_load() {
     fi
     # Started in the background of this script it is no group leader, so
     # setsid execs it in place: its pid is its new group's id.
+    # The script itself moves to the two cores for the while: what it starts
+    # inherits them.
+    local own_cores cores="the machine's $(nproc --all) cores"
+    own_cores=$(taskset -cp $$ | sed 's/.*: //')
+    if [[ $(nproc --all) -gt 2 ]]; then
+        taskset -cp 0-1 $$ >/dev/null
+        cores="cores 0-1 of $(nproc --all)"
+    fi
     setsid stress-ng --cpu "$cpus" --timeout 30m --quiet </dev/null >/dev/null 2>&1 &
     load_group=$!
     sleep 2
     "$@"
-    printf 'note\t%s\n' "Rows beside stress-ng --cpu $cpus (tagged so): load average (1, 5, 15 min) at their end $(cut -d' ' -f1-3 /proc/loadavg)." >>"$rows"
+    taskset -cp "$own_cores" $$ >/dev/null
+    printf 'note\t%s\n' "Rows beside stress-ng --cpu $cpus (tagged so): on $cores, load average (1, 5, 15 min) at their end $(cut -d' ' -f1-3 /proc/loadavg)." >>"$rows"
     end_load
 }
 # Without the right to raise priority (no CAP_SYS_NICE, inherited or bounding).
@@ -182,9 +195,15 @@ run heard env QT_QPA_PLATFORM=offscreen \
 run heard_pipewire env QT_QPA_PLATFORM=offscreen \
     "$build/bench/heard/heard" --server pipewire --runs "$runs" --media "$out/media" \
     --rows "$rows" --tag PipeWire
-beside_load 2 run heard_loaded env QT_QPA_PLATFORM=offscreen "${as_user[@]}" \
-    "$build/bench/heard/heard" --only gaps --gap-target 20 --runs "$loaded_runs" \
+# The same pauses beside the load; the benchmark gives up the right to raise
+# priority itself, once its server runs (--as-user).
+beside_load 2 run heard_loaded env QT_QPA_PLATFORM=offscreen \
+    "$build/bench/heard/heard" --only gaps --gap-target 20 --runs "$loaded_runs" --as-user \
     --media "$out/media" --rows "$rows" --tag "stress-ng --cpu 2"
+beside_load 2 run heard_pipewire_loaded env QT_QPA_PLATFORM=offscreen \
+    "$build/bench/heard/heard" --server pipewire --only gaps --gap-target 20 \
+    --runs "$loaded_runs" --as-user --media "$out/media" --rows "$rows" \
+    --tag "PipeWire, stress-ng --cpu 2"
 beside_load 1 run idle_loaded "${as_user[@]}" "$with_wm" "$build/bench/program_run/program_run" \
     --zorvi "$build/startup/zorvi" --paused-player "$build/bench/program_run/zorvi-paused-player" \
     --only idle --idle-kinds empty --long-runs "$loaded_long_runs" --idle-seconds 30 \

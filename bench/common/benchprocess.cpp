@@ -10,9 +10,12 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <map>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -220,6 +223,34 @@ bool readThreadRunTimes(qint64 pid, std::map<qint64, qint64> &runNs)
             runNs[thread.toLongLong()] = schedstat.readAll().split(' ').value(0).toLongLong();
     }
     return !threads.isEmpty();
+}
+
+bool dropRightToRaisePriority(QString *why)
+{
+    // Without CAP_SETPCAP the bounding set stays as it is: enough where it
+    // lacks the right already.
+    if (prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0) != 0
+        && prctl(PR_CAPBSET_READ, CAP_SYS_NICE, 0, 0, 0) != 0) {
+        *why = QStringLiteral("prctl(PR_CAPBSET_DROP): ") + QString::fromUtf8(strerror(errno));
+        return false;
+    }
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_NICE, 0, 0);
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct sets[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, sets) != 0) {
+        *why = QStringLiteral("capget: ") + QString::fromUtf8(strerror(errno));
+        return false;
+    }
+    __user_cap_data_struct &set = sets[CAP_TO_INDEX(CAP_SYS_NICE)];
+    const quint32 mask = ~quint32(CAP_TO_MASK(CAP_SYS_NICE));
+    set.effective &= mask;
+    set.permitted &= mask;
+    set.inheritable &= mask;
+    if (syscall(SYS_capset, &header, sets) != 0) {
+        *why = QStringLiteral("capset: ") + QString::fromUtf8(strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 double Child::threadRunSeconds()

@@ -27,6 +27,15 @@ QString findProgram(const QString &name);
 // left (it has gone).
 bool readThreadRunTimes(qint64 pid, std::map<qint64, qint64> &runNs);
 
+// Gives up the right to raise the priority of this thread, of the threads
+// it starts from now on and of the programs they run (CAP_SYS_NICE out of
+// every capability set, the bounding set too), as "setpriv
+// --inh-caps=-sys_nice --bounding-set=-sys_nice" does for a program: a
+// desktop user's player. A sound server started before keeps the right, as
+// a desktop's has it from RealtimeKit. Call it before any other thread
+// starts. False, with the reason, when it could not.
+bool dropRightToRaisePriority(QString *why);
+
 class Child
 {
 public:

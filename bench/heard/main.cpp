@@ -26,12 +26,15 @@
 //
 //   heard [--runs N] [--media DIR] [--rows FILE] [--only gaps,actions]
 //         [--gap-target MS] [--tag NAME] [--server pulseaudio|pipewire]
+//         [--as-user]
 //
 // --only gaps gives only the pause rows, e.g. for a second pass with other
 // work on the machine (tagged); --gap-target bounds their maximum (5 ms).
 // --server pipewire records at a private PipeWire (pipewire, wireplumber,
 // pipewire-pulse; its null sink) instead, where the player asks for another
-// buffer.
+// buffer. --as-user gives up the right to raise priority once the server
+// runs: the player and the programs compared run as a desktop user's, the
+// server keeps the real-time priority a desktop's has from RealtimeKit.
 
 #include "bench/common/benchmedia.h"
 #include "bench/common/benchprocess.h"
@@ -541,8 +544,11 @@ int main(int argc, char **argv)
     const QCommandLineOption serverOption(QStringLiteral("server"),
                                           QStringLiteral("pulseaudio (the default) or pipewire."),
                                           QStringLiteral("KIND"), QStringLiteral("pulseaudio"));
-    parser.addOptions({runsOption, onlyOption, gapTargetOption, serverOption, bench::mediaOption(),
-                       bench::rowsOption(), bench::tagOption()});
+    const QCommandLineOption asUserOption(
+        QStringLiteral("as-user"),
+        QStringLiteral("Without the right to raise priority once the server runs."));
+    parser.addOptions({runsOption, onlyOption, gapTargetOption, serverOption, asUserOption,
+                       bench::mediaOption(), bench::rowsOption(), bench::tagOption()});
     parser.process(app);
     const auto kind = parser.value(serverOption) == QLatin1String("pipewire")
         ? testmedia::SoundServer::Kind::PipeWire
@@ -562,6 +568,19 @@ int main(int argc, char **argv)
         return 0;
     }
     qputenv("PULSE_SERVER", listener.address().toUtf8());
+    if (parser.isSet(asUserOption)) {
+        if (!bench::dropRightToRaisePriority(&why)) {
+            std::printf("heard: cannot give up the right to raise priority: %s\n", qPrintable(why));
+            rows.note(QStringLiteral("Heard rows: not measured, the right to raise priority "
+                                     "could not be given up (%1)")
+                          .arg(why));
+            return 0;
+        }
+        rows.note(QStringLiteral("Heard rows: the player and the programs compared without the "
+                                 "right to raise priority (no CAP_SYS_NICE), the %1 server with "
+                                 "it, as on a desktop whose server has it from RealtimeKit.")
+                      .arg(serverName));
+    }
 
     QTemporaryDir scratch;
     const bench::Media media = bench::mediaFromOptions(parser, scratch.path());
