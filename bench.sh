@@ -27,8 +27,8 @@
 # them, at PulseAudio and at PipeWire, and the idle row with "stress-ng
 # --cpu 1" (tagged so; fewer runs: at most 5), on two cores (the first two of
 # a larger machine), both without the right to raise their priority (no
-# CAP_SYS_NICE), as a desktop user runs; the sound server keeps it, as a
-# desktop's has it from RealtimeKit.
+# CAP_SYS_NICE), as a desktop user runs; a PipeWire started before keeps it,
+# as a desktop's has it from RealtimeKit.
 #
 # MIDI plays with FluidR3 (fluid-soundfont-gm, 148 MB, what many desktops
 # have as default-GM.sf2), for every program; the MIDI rows are run again

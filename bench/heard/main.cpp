@@ -33,8 +33,8 @@
 // --server pipewire records at a private PipeWire (pipewire, wireplumber,
 // pipewire-pulse; its null sink) instead, where the player asks for another
 // buffer. --as-user gives up the right to raise priority once the server
-// runs: the player and the programs compared run as a desktop user's, the
-// server keeps the real-time priority a desktop's has from RealtimeKit.
+// runs: the player and the programs compared run as a desktop user's, while
+// PipeWire keeps the real-time priority a desktop's has from RealtimeKit.
 
 #include "bench/common/benchmedia.h"
 #include "bench/common/benchprocess.h"
@@ -576,10 +576,11 @@ int main(int argc, char **argv)
                           .arg(why));
             return 0;
         }
-        rows.note(QStringLiteral("Heard rows: the player and the programs compared without the "
-                                 "right to raise priority (no CAP_SYS_NICE), the %1 server with "
-                                 "it, as on a desktop whose server has it from RealtimeKit.")
-                      .arg(serverName));
+        rows.note(QStringLiteral(
+            "Heard rows: the player and the programs compared without the right to raise "
+            "priority (no CAP_SYS_NICE); the server started before with it, as a desktop's has it "
+            "from RealtimeKit (PipeWire takes real-time priority; the private PulseAudio is "
+            "started with --realtime=no)."));
     }
 
     QTemporaryDir scratch;
