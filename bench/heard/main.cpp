@@ -638,9 +638,9 @@ int main(int argc, char **argv)
             "Heard rows: recorded at a private PipeWire's null sink (pipewire, wireplumber, "
             "pipewire-pulse), monitor read with parec --latency-msec=10."));
         rows.note(QStringLiteral(
-            "The player asks PipeWire's pulse server (pulsesink) for buffer-time 110 ms, "
-            "latency-time 10 ms, writes at most 40 ms ahead of what is heard, and takes back "
-            "what it wrote past 13 ms at a stop or pause."));
+            "The player asks PipeWire's pulse server (pulsesink) for buffer-time 200 ms, "
+            "latency-time 40 ms, writes 40 ms at a time once it is at most 40 ms ahead of what "
+            "is heard, and takes back what it wrote past 13 ms at a stop or pause."));
     } else {
         rows.note(QStringLiteral(
             "Heard rows: recorded at a private PulseAudio server's null sink (pulseaudio -n, "

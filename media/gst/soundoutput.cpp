@@ -20,7 +20,8 @@ namespace {
 // QT_LOGGING_RULES="zorvi.sound.debug=true".
 Q_LOGGING_CATEGORY(lcSound, "zorvi.sound", QtWarningMsg)
 
-constexpr gint64 kChunkFrames = SoundOutput::kRate / 100;  // the pump's step: 10 ms
+// The pump's step into a sink without a period of the output's choosing.
+constexpr gint64 kChunkFrames = SoundOutput::kRate / 100;  // 10 ms
 // Its step while no feed has sound: small, so that what is written ahead of
 // what is heard, and with it the pause before a new entry, stays short.
 constexpr gint64 kIdleChunkFrames = SoundOutput::kRate / 500;
@@ -28,27 +29,30 @@ constexpr gsize kFrameBytes = sizeof(float) * SoundOutput::kChannels;
 // What a feed may hold ahead of the pump: enough to ride out a busy moment
 // of the medium's streaming thread, little enough to drop on a pause.
 constexpr gint64 kFeedAheadFrames = SoundOutput::kRate * 50 / 1000;
-// What the output asks of the sound server: a buffer refilled every 10 ms.
+// What the output asks of the sound server: a buffer, refilled a period at
+// a time, which is also the pump's step (see SoundOutput::noteSink()).
 // PulseAudio keeps (buffer - 2 * period) / 2 of it rendered ahead in its
-// sink, past recall at a sink that cannot rewind, so it is given 30 ms (5
-// in its sink); the rest a stop or pause takes back (see
-// SoundOutput::recall()). PipeWire's pulse server runs its whole graph at
-// about that share (a power of two of frames) but takes a client's sound
-// only as each cycle needs it, so it is given 110 ms: a quantum of 2048
-// frames, as for any player's usual buffer, rather than the 256 that 30 ms
-// gave, which woke every process of the graph eight times as often.
-constexpr gint64 kPulseAudioBufferUs = 30000;
-constexpr gint64 kPipeWireBufferUs = 110000;
-constexpr gint64 kServerPeriodUs = 10000;
-// How far ahead of what is heard the pump writes at most, whatever room
-// the sink has. (Written as PipeWire's 110 ms buffer takes it, 40 ms at a
-// time, the server's CPU came to mpv's, but a cycle of the server then
-// took up to 43 ms past what is heard before a pause could take it back:
-// that much was heard twice at the resume.)
+// sink, past recall at a sink that cannot rewind, so it is given 30 ms
+// refilled every 10 ms (5 ms in its sink); the rest a stop or pause takes
+// back (see SoundOutput::recall()). PipeWire's pulse server runs its whole
+// graph at a quantum that follows the buffer and the period, but takes a
+// client's sound only as each cycle needs it; each write and each request
+// for more is a message it wakes for. So it is given 200 ms refilled every
+// 40 ms: a quantum of 2048 frames (43 ms), as for mpv, and a write a cycle.
+// (30 ms gave 256 frames, which woke every process of the graph eight times
+// as often; a 40 ms period with 130 ms gave 512.)
+struct ServerBuffer
+{
+    gint64 bufferUs;
+    gint64 periodUs;
+};
+constexpr ServerBuffer kPulseAudioBuffer {30000, 10000};
+constexpr ServerBuffer kPipeWireBuffer {200000, 40000};
+// How far ahead of what is heard the pump writes at most before its next
+// step, whatever room the sink has. (Written as PipeWire's buffer took it,
+// a cycle of the server sometimes took 43 ms past what is heard before a
+// pause could take it back: that much was heard twice at the resume.)
 constexpr gint64 kMostAheadFrames = SoundOutput::kRate * 40 / 1000;
-// How far past what is heard the output may have written: its lead, the
-// chunk on its way to the sink and the next one.
-constexpr gint64 kRecallableFrames = kMostAheadFrames + 2 * kChunkFrames;
 // While no feed has sound, the pump writes its silence just in time, this
 // far ahead of what is heard, so that a new entry's sound does not queue
 // behind the server's whole buffer of silence.
@@ -62,11 +66,11 @@ constexpr auto kLongestWait = std::chrono::milliseconds(100);
 // How long a medium's first sound may take to come once it plays.
 constexpr gint64 kStartMarginFrames = SoundOutput::kRate * 3 / 1000;
 // What a sound server's sink has not taken yet, this far past what is
-// heard, a recall writes anew: the pump may wait a period for room for the
-// chunk it was writing before it writes anew. No other sink is asked to
-// take back what it was given (see noteSink()).
-constexpr gint64 kRecallAfterFrames
-    = kServerPeriodUs * SoundOutput::kRate / 1000000 + kStartMarginFrames;
+// heard, a recall writes anew: the pump may wait for room in PulseAudio's
+// buffer for a period (10 ms) before it writes anew; PipeWire's always has
+// room for what the pump writes ahead. No other sink is asked to take back
+// what it was given (see noteSink()).
+constexpr gint64 kRecallAfterFrames = SoundOutput::kRate / 100 + kStartMarginFrames;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 // How long a server that took the connection may take to say its name.
 constexpr auto kServerPatience = std::chrono::milliseconds(500);
@@ -116,14 +120,15 @@ bool isSilentFallback(GstElement *sink)
 }
 
 // Connected, not yet streaming: the buffer that suits the server (see
-// kPipeWireBufferUs); and a chunk written anew after a recall goes where its
+// kPipeWireBuffer); and a chunk written anew after a recall goes where its
 // time says, at once, over what was written there before.
 void askForBuffer(GstElement *pulsesink)
 {
-    const bool pipewire = askPulseServer(kServerPatience) == PulseServer::PipeWire;
-    g_object_set(pulsesink, "buffer-time", pipewire ? kPipeWireBufferUs : kPulseAudioBufferUs,
-                 "latency-time", kServerPeriodUs, "alignment-threshold", guint64(GST_MSECOND),
-                 "discont-wait", guint64(0), nullptr);
+    const ServerBuffer buffer = askPulseServer(kServerPatience) == PulseServer::PipeWire
+        ? kPipeWireBuffer
+        : kPulseAudioBuffer;
+    g_object_set(pulsesink, "buffer-time", buffer.bufferUs, "latency-time", buffer.periodUs,
+                 "alignment-threshold", guint64(GST_MSECOND), "discont-wait", guint64(0), nullptr);
 }
 
 // The sound server's sink, connected (READY) and asked for the buffer that
@@ -300,8 +305,10 @@ bool SoundOutput::adopt(PipelinePtr pipeline)
     return true;
 }
 
-// What the sink takes at once (its buffer, for a sink that has one), and
-// whether it lets a recall write anew what it has not yet played.
+// What the sink takes at once (its buffer, for a sink that has one), the
+// pump's step (a sound server's period: each write is a message to the
+// server), and whether the sink lets a recall write anew what it has not
+// yet played.
 void SoundOutput::noteSink(GstElement *sink)
 {
     gint64 bufferUs = 0;
@@ -310,7 +317,17 @@ void SoundOutput::noteSink(GstElement *sink)
     m_sinkBufferFrames = bufferUs * kRate / 1000000;
     GstElementFactory *factory = gst_element_get_factory(sink);
     const bool pulse = factory && g_str_equal(GST_OBJECT_NAME(factory), "pulsesink");
-    m_recallAfterFrames = pulse ? kRecallAfterFrames : kRecallableFrames;
+    gint64 periodUs = 0;
+    if (pulse)
+        g_object_get(sink, "latency-time", &periodUs, nullptr);
+    m_chunkFrames = periodUs > 0 ? periodUs * kRate / 1000000 : kChunkFrames;
+    m_recallAfterFrames = pulse ? kRecallAfterFrames : recallableFrames();
+}
+
+gint64 SoundOutput::recallableFrames() const
+{
+    // The lead, the chunk on its way to the sink and the next one.
+    return kMostAheadFrames + 2 * m_chunkFrames.load();
 }
 
 // From READY to PLAYING, the frames going on from the first one the pump
@@ -609,8 +626,8 @@ gint64 SoundOutput::nextChunkFrames()
     if (!sound)
         return kIdleChunkFrames;
     const gint64 rest = sound->end - writtenFrame();
-    if (rest >= kChunkFrames)
-        return kChunkFrames;
+    if (const gint64 chunk = m_chunkFrames.load(); rest >= chunk)
+        return chunk;
     // Nor is sound still to come written over with silence before it comes
     // (it would come too late to be heard): the pump writes what there is
     // and then waits as it does while idle.
@@ -1059,7 +1076,7 @@ void SoundFeed::keepMixed(gint64 frames)
     }
     m_mixed.insert(m_mixed.end(), m_queue.begin(),
                    m_queue.begin() + frames * SoundOutput::kChannels);
-    const gint64 past = mixedEnd() - kRecallableFrames - m_mixedStart;
+    const gint64 past = mixedEnd() - m_output->recallableFrames() - m_mixedStart;
     if (past > 0) {
         m_mixed.erase(m_mixed.begin(), m_mixed.begin() + past * SoundOutput::kChannels);
         m_mixedStart += past;

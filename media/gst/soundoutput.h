@@ -33,8 +33,9 @@ struct QueuedSound
 // started once and kept for the life of the process, so that no change of
 // entry reconnects to the sound server. Every medium's pipeline ends in an
 // appsink whose sound (in kFormatCaps) a SoundFeed hands over; the output's
-// own streaming thread, the pump, mixes the feeds 10 ms at a time into one
-// continuous stream, silence where no feed has sound (written 2 ms at a
+// own streaming thread, the pump, mixes the feeds a step at a time (the
+// sound server's period: 10 ms, 40 ms at PipeWire) into one continuous
+// stream, silence where no feed has sound (written 2 ms at a
 // time, just ahead of what is heard, so that the next entry follows the
 // last one closely).
 //
@@ -114,6 +115,9 @@ public:
     // The first output frame that a recall can still write anew: past what
     // the sound server has taken from the output.
     gint64 recallPoint() const;
+    // How far past what is heard the output may have written: what a feed
+    // keeps for a recall.
+    gint64 recallableFrames() const;
 
     // Output frames (at kRate) since the output started.
     gint64 heardFrame() const;
@@ -164,6 +168,7 @@ private:
     std::atomic<gint64> m_recallFrom {-1};  // where the pump writes on: -1 where it stopped
     // Of the present sink (see noteSink()).
     std::atomic<gint64> m_sinkBufferFrames {0};
+    std::atomic<gint64> m_chunkFrames {kRate / 100};
     std::atomic<gint64> m_recallAfterFrames {0};
     // With m_stateMutex: where the frames stood when the pipeline last went
     // to PLAYING, and where the keeper last saw them move on, and when.
