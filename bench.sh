@@ -184,6 +184,14 @@ if [[ -f $timgm ]]; then
         --long-runs "$long_runs" --only cpu --kinds mid --media "$out/media" --rows "$rows" \
         --soundfont "$timgm" --tag TimGM6mb
 fi
+# The same WAV rows with every program's sound at a sound server, as on a
+# desktop: a private PulseAudio, then a private PipeWire.
+for server in PulseAudio PipeWire; do
+    run "program_run_${server,,}" "$with_wm" "$build/bench/program_run/program_run" \
+        --zorvi "$build/startup/zorvi" --paused-player "$build/bench/program_run/zorvi-paused-player" \
+        --long-runs "$long_runs" --only cpu --kinds wav --server "${server,,}" \
+        --media "$out/media" --rows "$rows" --tag "$server"
+done
 # What a listener hears: the benchmark starts its own private PulseAudio
 # server (pulseaudio -n, a null sink with norewinds=1, a socket in a
 # temporary folder), plays the player and the comparison programs into it

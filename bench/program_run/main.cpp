@@ -6,7 +6,9 @@
 // window were first painted.
 //
 //   cpu      the program playing each long (10 s) file from its command
-//            line, next to gst-launch-1.0 playbin and mpv on the same file:
+//            line, next to gst-launch-1.0 playbin and mpv on the same file
+//            (with --server, every program's sound goes to a private
+//            PulseAudio or PipeWire instead of a silent sink):
 //            processor time of the whole process (every thread) for the
 //            file's length less 0.5 s from the moment it plays (ours: the
 //            main window's first paint; gst-launch-1.0: "Setting pipeline to
@@ -23,7 +25,7 @@
 //   program_run --zorvi PATH --paused-player PATH [--media DIR] [--rows FILE]
 //               [--runs N] [--long-runs N] [--idle-seconds S] [--settle-seconds S]
 //               [--kinds wav,mid,avi] [--only cpu,idle,startup]
-//               [--idle-kinds empty,paused]
+//               [--idle-kinds empty,paused] [--server pulseaudio|pipewire]
 //               [--soundfont PATH] [--tag NAME]
 //   program_run --zorvi PATH --profile OUT [--profile-seconds S] [--media DIR]
 //
@@ -44,6 +46,7 @@
 #include "settings/layout.h"
 #include "settings/memories.h"
 #include "settings/settingsstore.h"
+#include "tests/fixtures/soundserver.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -83,15 +86,20 @@ struct Options
     QString soundfont;  // empty: each program's own default
     QString fluiddecDataDir;  // for gst-launch, when soundfont is set
     QString tag;
+    QString pulseServer;  // where every program's sound goes; empty: silent sinks
+    QString serverName;
 };
 
 using bench::Config;
 
-QStringList programEnv(const Config &config)
+// Ours plays into a silent sink that keeps real time, or into the sound
+// server given.
+QStringList programEnv(const Options &options, const Config &config)
 {
     return {QStringLiteral("XDG_CONFIG_HOME=") + config.home(),
-            QStringLiteral("ZORVI_FAKE_SINKS=1"), QStringLiteral("ZORVI_TRACE_STARTUP=1"),
-            QStringLiteral("QT_QPA_PLATFORM=xcb")};
+            options.pulseServer.isEmpty() ? QStringLiteral("ZORVI_FAKE_SINKS=1")
+                                          : QStringLiteral("PULSE_SERVER=") + options.pulseServer,
+            QStringLiteral("ZORVI_TRACE_STARTUP=1"), QStringLiteral("QT_QPA_PLATFORM=xcb")};
 }
 
 // The monotonic time the program printed on a trace line.
@@ -160,7 +168,7 @@ std::optional<Usage> playOurs(const Options &options, const QString &file, doubl
 {
     Config config(options.soundfont);
     bench::Child child;
-    if (!child.start(options.zorvi, {file}, programEnv(config))) {
+    if (!child.start(options.zorvi, {file}, programEnv(options, config))) {
         *why = "cannot start the program";
         return std::nullopt;
     }
@@ -263,6 +271,9 @@ void measureCpu(const Options &options, bench::Rows &rows)
     const QString gstLaunch = bench::findProgram(QStringLiteral("gst-launch-1.0"));
     const QString mpv = bench::findProgram(QStringLiteral("mpv"));
     std::map<QString, UsageSeries> ours, gst, other;
+    QStringList serverEnv;
+    if (!options.pulseServer.isEmpty())
+        serverEnv << QStringLiteral("PULSE_SERVER=") + options.pulseServer;
     for (const Kind &kind : kinds) {
         if (gstLaunch.isEmpty())
             gst[kind.id].outcome = {QStringLiteral("missing"), QStringLiteral("not installed")};
@@ -279,13 +290,14 @@ void measureCpu(const Options &options, bench::Rows &rows)
             const double window = windowSeconds(media);
             record(ours[kind.id], playOurs(options, kind.file, window, &why), why);
             if (gst[kind.id].outcome.ok()) {
-                QStringList args
-                    = {QStringLiteral("playbin"),
-                       QStringLiteral("uri=") + QUrl::fromLocalFile(kind.file).toString(),
-                       QStringLiteral("audio-sink=fakesink sync=true")};
+                QStringList args = {
+                    QStringLiteral("playbin"),
+                    QStringLiteral("uri=") + QUrl::fromLocalFile(kind.file).toString(),
+                    options.pulseServer.isEmpty() ? QStringLiteral("audio-sink=fakesink sync=true")
+                                                  : QStringLiteral("audio-sink=pulsesink")};
                 if (kind.video)
                     args << QStringLiteral("video-sink=ximagesink");
-                QStringList env;
+                QStringList env = serverEnv;
                 if (!options.fluiddecDataDir.isEmpty())
                     env << QStringLiteral("XDG_DATA_DIRS=") + options.fluiddecDataDir;
                 record(gst[kind.id],
@@ -293,14 +305,17 @@ void measureCpu(const Options &options, bench::Rows &rows)
                        why);
             }
             if (other[kind.id].outcome.ok()) {
-                const QStringList args = {QStringLiteral("--no-config"),
-                                          QStringLiteral("--quiet"),
-                                          QStringLiteral("--msg-level=all=warn,cplayer=v"),
-                                          QStringLiteral("--ao=null"),
-                                          QStringLiteral("--vo=x11"),
-                                          kind.file};
+                const QStringList args
+                    = {QStringLiteral("--no-config"),
+                       QStringLiteral("--quiet"),
+                       QStringLiteral("--msg-level=all=warn,cplayer=v"),
+                       options.pulseServer.isEmpty() ? QStringLiteral("--ao=null")
+                                                     : QStringLiteral("--ao=pulse"),
+                       QStringLiteral("--vo=x11"),
+                       kind.file};
                 record(other[kind.id],
-                       playOther(mpv, args, {}, "starting audio playback", window, &why), why);
+                       playOther(mpv, args, serverEnv, "starting audio playback", window, &why),
+                       why);
             }
         }
         std::printf("cpu: round %d of %d done\n", round + 1, options.longRuns);
@@ -315,7 +330,8 @@ void measureCpu(const Options &options, bench::Rows &rows)
                     QStringLiteral("% of a core"), ours[kind.id], &UsageSeries::percent);
         addUsageComparison(rows, pctId, gstLabel, gst[kind.id], &UsageSeries::percent,
                            QStringLiteral("le:1.1"));
-        addUsageComparison(rows, pctId, mpvLabel, other[kind.id], &UsageSeries::percent);
+        addUsageComparison(rows, pctId, mpvLabel, other[kind.id], &UsageSeries::percent,
+                           kind.id == u"wav" ? QStringLiteral("le:1") : QStringLiteral("-"));
         const QString secId = QStringLiteral("cpusec.") + kind.id;
         addUsageRow(rows, secId,
                     QStringLiteral("  CPU seconds in %1 s of it, ").arg(windowSeconds(media))
@@ -354,14 +370,22 @@ void measureCpu(const Options &options, bench::Rows &rows)
             "the file's length less 0.5 s from the moment it plays (ours: the main window's first "
             "paint; gst-launch-1.0: 'Setting pipeline to PLAYING'; mpv: 'starting audio "
             "playback'); "
-            "peak memory = VmHWM at the window's end. gst-launch-1.0 playbin audio-sink=fakesink "
-            "sync=true, AVI video-sink=ximagesink; mpv --ao=null --vo=x11 (software, like ours), "
-            "--no-config. The X server's own time is in no figure. MIDI soundfont: %2.")
+            "peak memory = VmHWM at the window's end. %3 AVI video-sink=ximagesink; mpv --vo=x11 "
+            "(software, like ours), --no-config. The X server's own time is in no figure. MIDI "
+            "soundfont: %2.")
             .arg(options.longRuns)
             .arg(options.soundfont.isEmpty() ? QStringLiteral("each program's default")
                                              : options.soundfont
                          + QStringLiteral(" for ours and for "
-                                          "gst-launch's fluiddec")));
+                                          "gst-launch's fluiddec"))
+            .arg(options.pulseServer.isEmpty()
+                     ? QStringLiteral("Sound to silent sinks: ours ZORVI_FAKE_SINKS=1 (a fakesink "
+                                      "that keeps real time), gst-launch-1.0 playbin "
+                                      "audio-sink=fakesink sync=true, mpv --ao=null.")
+                     : QStringLiteral("Sound to a private %1 server (a null sink; PULSE_SERVER): "
+                                      "ours through pulsesink, gst-launch-1.0 playbin "
+                                      "audio-sink=pulsesink, mpv --ao=pulse.")
+                           .arg(options.serverName)));
 }
 
 // ---- Idle ----------------------------------------------------------------------
@@ -372,7 +396,7 @@ std::optional<double> idlePercent(const Options &options, bool paused, std::stri
     bench::Child child;
     const QString program = paused ? options.pausedPlayer : options.zorvi;
     const QStringList args = paused ? QStringList {options.media.longWav} : QStringList {};
-    if (program.isEmpty() || !child.start(program, args, programEnv(config))) {
+    if (program.isEmpty() || !child.start(program, args, programEnv(options, config))) {
         *why = "cannot start";
         return std::nullopt;
     }
@@ -476,7 +500,7 @@ void measureStartup(const Options &options, bench::Rows &rows, const QString &sc
         Config config;
         chooseStartupMemory(config.store(), paths, entryNames);
         bench::Child child;
-        if (!child.start(options.zorvi, {}, programEnv(config))) {
+        if (!child.start(options.zorvi, {}, programEnv(options, config))) {
             why = "cannot start the program";
             break;
         }
@@ -546,7 +570,7 @@ int profile(const Options &options, const QString &scratch)
     Config config;
     chooseStartupMemory(config.store(), paths, names);
     bench::Child program;
-    if (!program.start(options.zorvi, {}, programEnv(config)))
+    if (!program.start(options.zorvi, {}, programEnv(options, config)))
         return 1;
     std::string why;
     if (!waitForTrace(program, "main-window-painted", &why)) {
@@ -629,10 +653,14 @@ int main(int argc, char **argv)
     const QCommandLineOption profileSecondsOption(QStringLiteral("profile-seconds"),
                                                   QStringLiteral("Profile length."),
                                                   QStringLiteral("S"), QStringLiteral("30"));
+    const QCommandLineOption serverOption(
+        QStringLiteral("server"),
+        QStringLiteral("pulseaudio or pipewire: sound to a private server (cpu)."),
+        QStringLiteral("KIND"));
     parser.addOptions({zorviOption, pausedOption, bench::mediaOption(), bench::rowsOption(),
                        runsOption, longRunsOption, idleOption, settleOption, kindsOption,
                        onlyOption, idleKindsOption, profileOption, profileSecondsOption,
-                       bench::soundfontOption(), bench::tagOption()});
+                       serverOption, bench::soundfontOption(), bench::tagOption()});
     parser.process(app);
 
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -668,6 +696,20 @@ int main(int argc, char **argv)
         return profile(options, scratch.path());
 
     bench::Rows rows(options.rowsFile, options.tag);
+    std::optional<testmedia::SoundServer> server;
+    if (parser.isSet(serverOption)) {
+        const auto kind = parser.value(serverOption) == QLatin1String("pipewire")
+            ? testmedia::SoundServer::Kind::PipeWire
+            : testmedia::SoundServer::Kind::PulseAudio;
+        options.serverName = testmedia::SoundServer::name(kind);
+        QString why;
+        if (!server.emplace(kind).start(&why)) {
+            rows.note(QStringLiteral("CPU rows at a private %1 server: not measured (%2)")
+                          .arg(options.serverName, why));
+            return 0;
+        }
+        options.pulseServer = server->address();
+    }
     if (options.only.contains(QStringLiteral("startup")))
         measureStartup(options, rows, scratch.path());
     if (options.only.contains(QStringLiteral("cpu")))
