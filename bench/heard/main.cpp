@@ -11,7 +11,7 @@
 //                          and gst-launch-1.0 run once per file;
 //   pick to sound          a number button pressed, from stopped (a WAV,
 //                          and a 10 s organ MIDI) and while another entry
-//                          plays, to the new entry's first
+//                          (a quiet tone) plays, to the new entry's first
 //                          heard sample; mpv and gst-launch from process
 //                          start;
 //   stop to silence        the stop button to the last heard sample;
@@ -77,7 +77,10 @@ using testmedia::lastLoud;
 constexpr qint64 kPerMs = testmedia::SoundServer::kRate / 1000;
 constexpr float kSilence
     = 0.003f;  // below it a sample is silence (the organ's attack starts above)
-constexpr float kTone = 0.1f;  // the WAV tone (1/3 full scale) and AVI tone, not the organ
+constexpr float kTone = 0.1f;  // the WAV tone (1/3 full scale) and AVI tone
+// The entry heard before a number button picks another: loud enough to be
+// more than silence, below kTone (a MIDI entry is levelled well above it).
+constexpr double kQuietAmplitude = 0.02;
 constexpr float kClick = 0.6f;  // only the marker reaches it (with the tone: 1 - 1/3)
 constexpr int kClickMs = 3;
 
@@ -338,12 +341,13 @@ public:
 
     // Number button `entry` pressed; `playingFirst` plays entry 0 (the
     // organ) first. The playlist is [long organ, long WAV].
-    std::optional<double> pickToSound(int entry, bool playingFirst)
+    // A number button pressed, from stopped or while `playingFirst` plays.
+    std::optional<double> pickToSound(int entry, std::optional<int> playingFirst = {})
     {
         m_frm.MNUSTOP_Click();
         runFor(300);
         if (playingFirst) {
-            m_frm.CMDNUM[0]->click();
+            m_frm.CMDNUM[*playingFirst]->click();
             runFor(500);
         }
         MarkedAction action(m_listener, m_click);
@@ -456,15 +460,15 @@ void gapRows(bench::Rows &rows, Bench &bench, const Round &round, int runs, cons
 
 // The pick, stop, pause and play rows, `runs` actions each (at most 10).
 void measureActions(bench::Rows &rows, FRMZORVI &frm, Bench &bench, const bench::Media &media,
-                    const QString &longOrgan, int runs)
+                    const QString &longOrgan, const QString &quietWav, int runs)
 {
     const int actions = std::min(runs, 10);
-    bench.setPlaylist({longOrgan, media.longWav});
+    bench.setPlaylist({longOrgan, media.longWav, quietWav});
     Figures fromStopped, midiFromStopped, whilePlaying, stopped, paused, resumed;
     for (int i = 0; i < actions; ++i) {
-        fromStopped.add(bench.pickToSound(1, false));
-        midiFromStopped.add(bench.pickToSound(0, false));
-        whilePlaying.add(bench.pickToSound(1, true));
+        fromStopped.add(bench.pickToSound(1));
+        midiFromStopped.add(bench.pickToSound(0));
+        whilePlaying.add(bench.pickToSound(1, 2));
         stopped.add(bench.buttonToSilence("StopButton"));
         paused.add(bench.buttonToSilence("PauseButton"));
         resumed.add(bench.resumeToSound());
@@ -594,6 +598,9 @@ int main(int argc, char **argv)
         = testmedia::writeMidi(scratch.path(), QStringLiteral("long-organ.mid"),
                                {.notes = 1, .noteTicks = 960 * media.longSeconds, .program = 19})
               .path;
+    const QString quietWav
+        = testmedia::writeWav(scratch.path(), QStringLiteral("quiet.wav"), media.longSeconds * 1000,
+                              {.amplitude = kQuietAmplitude});
 
     mci::GstDevice::Options options = mci::GstDevice::Options::fromEnvironment();
     options.fakeSinks = false;
@@ -631,7 +638,7 @@ int main(int argc, char **argv)
             "Done."));
     }
     if (only.contains(QStringLiteral("actions")))
-        measureActions(rows, frm, bench, media, longOrgan, runs);
+        measureActions(rows, frm, bench, media, longOrgan, quietWav, runs);
     frm.MNUSTOP_Click();
     if (kind == testmedia::SoundServer::Kind::PipeWire) {
         rows.note(QStringLiteral(
