@@ -102,6 +102,15 @@ QStringList programEnv(const Options &options, const Config &config)
             QStringLiteral("ZORVI_TRACE_STARTUP=1"), QStringLiteral("QT_QPA_PLATFORM=xcb")};
 }
 
+// What ours must not inherit: bench.sh asks for silent sinks for the whole
+// suite.
+QStringList programUnsetEnv(const Options &options)
+{
+    if (options.pulseServer.isEmpty())
+        return {};
+    return {QStringLiteral("ZORVI_FAKE_SINKS")};
+}
+
 // The monotonic time the program printed on a trace line.
 std::optional<double> tracedMs(const std::string &line)
 {
@@ -168,7 +177,8 @@ std::optional<Usage> playOurs(const Options &options, const QString &file, doubl
 {
     Config config(options.soundfont);
     bench::Child child;
-    if (!child.start(options.zorvi, {file}, programEnv(options, config))) {
+    if (!child.start(options.zorvi, {file}, programEnv(options, config),
+                     programUnsetEnv(options))) {
         *why = "cannot start the program";
         return std::nullopt;
     }
@@ -396,7 +406,8 @@ std::optional<double> idlePercent(const Options &options, bool paused, std::stri
     bench::Child child;
     const QString program = paused ? options.pausedPlayer : options.zorvi;
     const QStringList args = paused ? QStringList {options.media.longWav} : QStringList {};
-    if (program.isEmpty() || !child.start(program, args, programEnv(options, config))) {
+    if (program.isEmpty()
+        || !child.start(program, args, programEnv(options, config), programUnsetEnv(options))) {
         *why = "cannot start";
         return std::nullopt;
     }
@@ -500,7 +511,8 @@ void measureStartup(const Options &options, bench::Rows &rows, const QString &sc
         Config config;
         chooseStartupMemory(config.store(), paths, entryNames);
         bench::Child child;
-        if (!child.start(options.zorvi, {}, programEnv(options, config))) {
+        if (!child.start(options.zorvi, {}, programEnv(options, config),
+                         programUnsetEnv(options))) {
             why = "cannot start the program";
             break;
         }
@@ -570,7 +582,7 @@ int profile(const Options &options, const QString &scratch)
     Config config;
     chooseStartupMemory(config.store(), paths, names);
     bench::Child program;
-    if (!program.start(options.zorvi, {}, programEnv(options, config)))
+    if (!program.start(options.zorvi, {}, programEnv(options, config), programUnsetEnv(options)))
         return 1;
     std::string why;
     if (!waitForTrace(program, "main-window-painted", &why)) {
