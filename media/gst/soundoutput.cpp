@@ -67,10 +67,11 @@ constexpr auto kLongestWait = std::chrono::milliseconds(100);
 constexpr gint64 kStartMarginFrames = SoundOutput::kRate * 3 / 1000;
 // What a sound server's sink has not taken yet, this far past what is
 // heard, a recall writes anew: the pump may wait for room in PulseAudio's
-// buffer for a period (10 ms) before it writes anew; PipeWire's always has
-// room for what the pump writes ahead. No other sink is asked to take back
-// what it was given (see noteSink()).
-constexpr gint64 kRecallAfterFrames = SoundOutput::kRate / 100 + kStartMarginFrames;
+// buffer for a period before it writes anew; PipeWire's always has room for
+// what the pump writes ahead. No other sink is asked to take back what it
+// was given (see noteSink()).
+constexpr gint64 kRecallAfterFrames
+    = kPulseAudioBuffer.periodUs * SoundOutput::kRate / 1000000 + kStartMarginFrames;
 constexpr GstClockTime kStartPatience = 5 * GST_SECOND;
 // How long a server that took the connection may take to say its name.
 constexpr auto kServerPatience = std::chrono::milliseconds(500);
@@ -314,13 +315,13 @@ void SoundOutput::noteSink(GstElement *sink)
     gint64 bufferUs = 0;
     if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "buffer-time"))
         g_object_get(sink, "buffer-time", &bufferUs, nullptr);
-    m_sinkBufferFrames = bufferUs * kRate / 1000000;
+    m_sinkBufferFrames = framesOf(bufferUs * GST_USECOND);
     GstElementFactory *factory = gst_element_get_factory(sink);
     const bool pulse = factory && g_str_equal(GST_OBJECT_NAME(factory), "pulsesink");
     gint64 periodUs = 0;
     if (pulse)
         g_object_get(sink, "latency-time", &periodUs, nullptr);
-    m_chunkFrames = periodUs > 0 ? periodUs * kRate / 1000000 : kChunkFrames;
+    m_chunkFrames = periodUs > 0 ? framesOf(periodUs * GST_USECOND) : kChunkFrames;
     m_recallAfterFrames = pulse ? kRecallAfterFrames : recallableFrames();
 }
 
