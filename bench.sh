@@ -132,8 +132,6 @@ beside_load() {
         printf 'note\t%s\n' "Rows beside stress-ng --cpu $cpus: not measured, stress-ng is not installed." >>"$rows"
         return 0
     fi
-    # Started in the background of this script it is no group leader, so
-    # setsid execs it in place: its pid is its new group's id.
     # The script itself moves to the two cores for the while: what it starts
     # inherits them.
     local own_cores cores="the machine's $(nproc --all) cores"
@@ -142,6 +140,8 @@ beside_load() {
         taskset -cp 0-1 $$ >/dev/null
         cores="cores 0-1 of $(nproc --all)"
     fi
+    # Started in the background of this script it is no group leader, so
+    # setsid execs it in place: its pid is its new group's id.
     setsid stress-ng --cpu "$cpus" --timeout 30m --quiet </dev/null >/dev/null 2>&1 &
     load_group=$!
     sleep 2

@@ -339,9 +339,8 @@ public:
                       int(round.files.size()) - 1);
     }
 
-    // Number button `entry` pressed; `playingFirst` plays entry 0 (the
-    // organ) first. The playlist is [long organ, long WAV].
-    // A number button pressed, from stopped or while `playingFirst` plays.
+    // Number button `entry` pressed, from stopped or while entry
+    // `playingFirst` plays. The playlist is [long organ, long WAV, quiet WAV].
     std::optional<double> pickToSound(int entry, std::optional<int> playingFirst = {})
     {
         m_frm.MNUSTOP_Click();
