@@ -41,6 +41,8 @@ private Q_SLOTS:
     void cdDeviceMode();
     void captionsWhole_data();
     void captionsWhole();
+    void modeWordsWhole_data();
+    void modeWordsWhole();
     void textsShownAsWritten_data();
     void textsShownAsWritten();
     void controlTooltipCoversItsButtons();
@@ -397,6 +399,42 @@ void TestMainWindow::captionsWhole()
     QVERIFY2(ink.top() >= 1 && ink.bottom() <= inside.height() - 2,
              "ink clear of the top and the bottom");
     QCOMPARE(ink.height() > control->fontMetrics().height(), stacked);
+}
+
+void TestMainWindow::modeWordsWhole_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("WAIT") << 524 << "WAIT";
+    QTest::newRow("STOP") << 525 << "STOP";
+    QTest::newRow("PLAY") << 526 << "PLAY";
+    QTest::newRow("REC") << 527 << "REC";
+    QTest::newRow("SEEK") << 528 << "SEEK";
+    QTest::newRow("PAUSE") << 529 << "PAUSE";
+    QTest::newRow("READY") << 530 << "READY";
+}
+
+// The device's mode word, as the mode timer shows it, stands whole and ends
+// before "残り", which lies over the last pixel of its label.
+void TestMainWindow::modeWordsWhole()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, word);
+    TestWindow t;
+    FRMZORVI &f = *t.frm;
+    t.device->modeValue = mode;
+    f.TIMMODE_Timer();
+    QCOMPARE(f.LBLMODE->text(), word);
+    f.LBLMGP->hide();  // only the word's own ink
+    QWidget *panel = f.LBLMODE->parentWidget();
+    const QImage image = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect ink = inkBox(image, f.LBLMODE->geometry());
+    const int neighbour = f.LBLMGP->x() - f.LBLMODE->x();
+    QVERIFY2(!ink.isEmpty() && ink.right() < neighbour,
+             qPrintable(QStringLiteral("ink across %1..%2; \"残り\" begins at %3 px")
+                            .arg(ink.left())
+                            .arg(ink.right())
+                            .arg(neighbour)));
 }
 
 void TestMainWindow::textsShownAsWritten_data()

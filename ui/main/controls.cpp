@@ -63,15 +63,23 @@ namespace {
 
 // The faces that stand in for the windows' fonts can run wider than those
 // they were drawn with. A caption that would be cut at its label's edge is
-// set a little closer instead, down to 90 % of its letter advance.
-void squeezeCaption(QLabel *label)
+// set a little closer instead, down to 90 % of its letter advance, and past
+// that its letters are drawn narrower. `room` is the width the caption may
+// take, the label's own by default.
+void squeezeCaption(QLabel *label, int room = -1)
 {
-    const int wide = QFontMetrics(label->font()).horizontalAdvance(label->text());
-    if (wide <= label->width())
-        return;
+    if (room < 0)
+        room = label->width();
     QFont font = label->font();
-    font.setLetterSpacing(QFont::PercentageSpacing,
-                          std::max(90.0, std::floor(100.0 * label->width() / wide)));
+    font.setLetterSpacing(QFont::PercentageSpacing, 100);
+    font.setStretch(QFont::AnyStretch);
+    const int wide = QFontMetrics(font).horizontalAdvance(label->text());
+    if (wide > room)
+        font.setLetterSpacing(QFont::PercentageSpacing,
+                              std::max(90.0, std::floor(100.0 * room / wide)));
+    const int closer = QFontMetrics(font).horizontalAdvance(label->text());
+    if (closer > room)
+        font.setStretch(int(std::floor(100.0 * room / closer)));
     label->setFont(font);
 }
 
@@ -85,6 +93,14 @@ Qt::Alignment alignmentOf(unsigned flags)
 }
 
 }  // namespace
+
+void setSqueezedText(QLabel *label, const QString &text, int room)
+{
+    if (label->text() == text)
+        return;  // the mode timer shows the same word twice a second
+    label->setText(text);
+    squeezeCaption(label, room);
+}
 
 QLabel *addLabel(QWidget *parent, const LabelDesign &design)
 {

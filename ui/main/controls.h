@@ -81,7 +81,7 @@ enum Flag : unsigned {
     Centred = 4,
     RightAligned = 8,
     Fitted = 16,  // drawn whole where the text is wider than the label
-    Squeezed = 32,  // set closer, down to 90 % of its advance, where wider than the label
+    Squeezed = 32,  // set closer, then drawn narrower, where wider than the label
 };
 }  // namespace label
 
@@ -99,6 +99,11 @@ struct LabelDesign
 
 // A label as designed; its caption is shown as written, never as markup.
 QLabel *addLabel(QWidget *parent, const LabelDesign &design);
+
+// Shows `text` in the label, set closer where it is wider than `room`
+// pixels, as a label::Squeezed caption is where it is wider than its label:
+// for a label whose text changes, or whose end lies under another.
+void setSqueezedText(QLabel *label, const QString &text, int room);
 
 // A label of a window's table and the member that holds it.
 struct PlacedLabel

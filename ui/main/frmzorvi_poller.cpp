@@ -44,7 +44,9 @@ void FRMZORVI::TIMMODE_Timer()
 
 void FRMZORVI::showMode(const poller::ModeView &view)
 {
-    LBLMODE->setText(QString::fromLatin1(view.word));
+    // "PAUSE" and "READY" run wider in the IPA face than the room before
+    // "残り", which lies over the label's last pixel; a pixel stays clear.
+    setSqueezedText(LBLMODE, QString::fromLatin1(view.word), LBLMGP->x() - LBLMODE->x() - 1);
     setWindowIconNumber(view.icon);
     bringToFront(view.picture);
     if (view.animate) {
