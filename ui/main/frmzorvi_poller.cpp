@@ -44,8 +44,9 @@ void FRMZORVI::TIMMODE_Timer()
 
 void FRMZORVI::showMode(const poller::ModeView &view)
 {
-    // "PAUSE" and "READY" run wider in the IPA face than the room before
-    // "残り", which lies over the label's last pixel; a pixel stays clear.
+    // "PAUSE" and "READY" run wider in the IPA face than the room left of
+    // "残り", which lies over the label's last pixel: the word's advance ends
+    // a pixel short of it, so that no ink reaches it.
     setSqueezedText(LBLMODE, QString::fromLatin1(view.word), LBLMGP->x() - LBLMODE->x() - 1);
     setWindowIconNumber(view.icon);
     bringToFront(view.picture);
