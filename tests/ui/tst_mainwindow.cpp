@@ -43,6 +43,8 @@ private Q_SLOTS:
     void captionsWhole();
     void modeWordsWhole_data();
     void modeWordsWhole();
+    void valuesWhole_data();
+    void valuesWhole();
     void textsShownAsWritten_data();
     void textsShownAsWritten();
     void controlTooltipCoversItsButtons();
@@ -434,6 +436,51 @@ void TestMainWindow::modeWordsWhole()
              qPrintable(QStringLiteral("ink across %1..%2; \"残り\" begins at %3 px")
                             .arg(ink.left())
                             .arg(ink.right())
+                            .arg(neighbour)));
+}
+
+void TestMainWindow::valuesWhole_data()
+{
+    QTest::addColumn<qint32>("positionMs");
+    QTest::addColumn<QString>("number");
+    QTest::newRow("0 : 1, 0") << 1000 << "0";
+    QTest::newRow("9 : 59, 9") << 599000 << "9";
+    QTest::newRow("12 : 34, 99") << 754000 << "99";
+    QTest::newRow("59 : 59, 100") << 3599000 << "100";
+    QTest::newRow("120 : 0, 999") << 7200000 << "999";
+}
+
+// The elapsed time (right-aligned) and the current number stand whole, the
+// number ending before the time's label, which lies over its last pixel.
+void TestMainWindow::valuesWhole()
+{
+    QFETCH(qint32, positionMs);
+    QFETCH(QString, number);
+    TestWindow t;
+    FRMZORVI &f = *t.frm;
+    f.state.setPositionMs(positionMs);
+    f.state.setCurrentNumber(number);
+    QWidget *panel = f.LBLPOS->parentWidget();
+    const auto inkOf = [panel](QLabel *shown, QLabel *hidden) {
+        hidden->hide();
+        const QImage image = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        hidden->show();
+        return inkBox(image, shown->geometry());
+    };
+    const QRect time = inkOf(f.LBLPOS, f.LBLNUM);
+    QVERIFY2(!time.isEmpty() && time.left() >= 1 && time.right() < f.LBLPOS->width(),
+             qPrintable(QStringLiteral("%1: ink across %2..%3 of %4 px")
+                            .arg(f.LBLPOS->text())
+                            .arg(time.left())
+                            .arg(time.right())
+                            .arg(f.LBLPOS->width())));
+    const QRect shownNumber = inkOf(f.LBLNUM, f.LBLPOS);
+    const int neighbour = f.LBLPOS->x() - f.LBLNUM->x();
+    QVERIFY2(!shownNumber.isEmpty() && shownNumber.right() < neighbour,
+             qPrintable(QStringLiteral("%1: ink across %2..%3; the time's label begins at %4 px")
+                            .arg(f.LBLNUM->text())
+                            .arg(shownNumber.left())
+                            .arg(shownNumber.right())
                             .arg(neighbour)));
 }
 

@@ -340,16 +340,21 @@ void FRMZORVI::showState()
         CMDD10->setEnabled(keys.pageDown);
     };
     connect(&state, &PlayerState::playlistChanged, this, showPlaylist);
-    connect(&state, &PlayerState::currentNumberChanged, this,
-            [this] { LBLNUM->setText(state.currentNumber()); });
+    // A number of three digits and a position of ten minutes or more run
+    // wider in the IPA face than their labels; LBLPOS lies over LBLNUM's
+    // last pixel.
+    connect(&state, &PlayerState::currentNumberChanged, this, [this] {
+        setSqueezedText(LBLNUM, state.currentNumber(), LBLPOS->x() - LBLNUM->x() - 1);
+    });
     connect(&state, &PlayerState::fileChanged, this, [this] {
         LBLMFILE->setText(state.fileCaption());
         LBLFILE->setText(state.fileName());
     });
     connect(&state, &PlayerState::lengthChanged, this,
             [this] { LBLPLTIME->setText(numbers::lengthText(state.lengthMs().value_or(0))); });
-    connect(&state, &PlayerState::positionChanged, this,
-            [this] { LBLPOS->setText(numbers::elapsedText(state.positionMs())); });
+    connect(&state, &PlayerState::positionChanged, this, [this] {
+        setSqueezedText(LBLPOS, numbers::elapsedText(state.positionMs()), LBLPOS->width() - 1);
+    });
     connect(&state, &PlayerState::groupNameChanged, this,
             [this] { LBLGROUP->setText(state.groupName()); });
     connect(&state, &PlayerState::keypadChanged, this, showKeypad);
