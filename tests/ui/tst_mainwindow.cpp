@@ -356,6 +356,17 @@ QRect inkBox(const QImage &image, const QRect &area)
     return box;
 }
 
+// The ink of `shown` alone, in its own coordinates: `hidden`, a label that
+// lies over part of it, is left out of the picture.
+QRect inkWithout(QLabel *shown, QLabel *hidden)
+{
+    hidden->hide();
+    const QImage image
+        = shown->parentWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    hidden->show();
+    return inkBox(image, shown->geometry());
+}
+
 }  // namespace
 
 void TestMainWindow::captionsWhole_data()
@@ -427,10 +438,7 @@ void TestMainWindow::modeWordsWhole()
     t.device->modeValue = mode;
     f.TIMMODE_Timer();
     QCOMPARE(f.LBLMODE->text(), word);
-    f.LBLMGP->hide();  // only the word's own ink
-    QWidget *panel = f.LBLMODE->parentWidget();
-    const QImage image = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect ink = inkBox(image, f.LBLMODE->geometry());
+    const QRect ink = inkWithout(f.LBLMODE, f.LBLMGP);
     const int neighbour = f.LBLMGP->x() - f.LBLMODE->x();
     QVERIFY2(!ink.isEmpty() && ink.right() < neighbour,
              qPrintable(QStringLiteral("ink across %1..%2; \"残り\" begins at %3 px")
@@ -460,21 +468,14 @@ void TestMainWindow::valuesWhole()
     FRMZORVI &f = *t.frm;
     f.state.setPositionMs(positionMs);
     f.state.setCurrentNumber(number);
-    QWidget *panel = f.LBLPOS->parentWidget();
-    const auto inkOf = [panel](QLabel *shown, QLabel *hidden) {
-        hidden->hide();
-        const QImage image = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        hidden->show();
-        return inkBox(image, shown->geometry());
-    };
-    const QRect time = inkOf(f.LBLPOS, f.LBLNUM);
+    const QRect time = inkWithout(f.LBLPOS, f.LBLNUM);
     QVERIFY2(!time.isEmpty() && time.left() >= 1 && time.right() < f.LBLPOS->width(),
              qPrintable(QStringLiteral("%1: ink across %2..%3 of %4 px")
                             .arg(f.LBLPOS->text())
                             .arg(time.left())
                             .arg(time.right())
                             .arg(f.LBLPOS->width())));
-    const QRect shownNumber = inkOf(f.LBLNUM, f.LBLPOS);
+    const QRect shownNumber = inkWithout(f.LBLNUM, f.LBLPOS);
     const int neighbour = f.LBLPOS->x() - f.LBLNUM->x();
     QVERIFY2(!shownNumber.isEmpty() && shownNumber.right() < neighbour,
              qPrintable(QStringLiteral("%1: ink across %2..%3; the time's label begins at %4 px")

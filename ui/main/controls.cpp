@@ -97,7 +97,7 @@ Qt::Alignment alignmentOf(unsigned flags)
 void setSqueezedText(QLabel *label, const QString &text, int room)
 {
     if (label->text() == text)
-        return;  // the mode timer shows the same word twice a second
+        return;  // the timers show the same text again and again
     label->setText(text);
     squeezeCaption(label, room);
 }
