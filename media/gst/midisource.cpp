@@ -14,17 +14,21 @@ constexpr int kBytesPerFrame = kChannels * int(sizeof(qint16));
 constexpr int kBufferMs = 10;
 constexpr int kQueueMs = 200;  // how far the appsrc's queue runs ahead of the sink
 // How far the synthesizer renders ahead of what is given out: the leveller
-// measures the tune that far ahead of what is heard.
-constexpr int kRenderAheadMs = 3000;
-// How long the first buffer after a start may wait for the rendering
-// ahead: the first sound then has the level of the tune's first seconds.
-// It waits longer only for the leveller's first measurement, within
-// kMeasureWithinMs of the tune (some milliseconds of rendering).
-constexpr std::chrono::milliseconds kFirstRenderBudget(5);
+// plans the tune's level that far ahead of what is heard, long enough to
+// glide down before a loud passage rather than jump at it.
+constexpr int kRenderAheadMs = 30000;
+// How much of the tune the first buffer after a start waits for, so that
+// the level's plan has heard its first seconds, hits and all, before the
+// first sound; for kFirstRenderBudget at most (some milliseconds: a sparse
+// opening renders at a few hundred times the speed of play). It waits
+// longer only for the leveller's first measurement, within kMeasureWithinMs
+// of the tune.
+constexpr int kFirstKnownMs = 6000;
+constexpr std::chrono::milliseconds kFirstRenderBudget(25);
 constexpr int kMeasureWithinMs = 2000;
-// Renders a buffer gives while playing: ahead fills at four times the
+// Renders a buffer gives while playing: ahead fills at nine times the
 // speed of play.
-constexpr int kRendersPerBuffer = 5;
+constexpr int kRendersPerBuffer = 10;
 
 }  // namespace
 
@@ -96,8 +100,9 @@ bool MidiSource::rewind()
 }
 
 // Renders until `needed` frames and the limiter's window are ahead, and on
-// towards kRenderAheadMs: at the start for kFirstRenderBudget or until the
-// leveller has measured the tune, then a few renders a buffer. False when FluidSynth's player
+// towards kRenderAheadMs: at the start until kFirstKnownMs are ahead (within
+// kFirstRenderBudget) and the leveller has measured the tune, then a few
+// renders a buffer. False when FluidSynth's player
 // refuses the file: it reads the file at the first render and is then done at once, however long
 // the tune. With m_mutex held.
 bool MidiSource::renderAhead(qint64 needed)
@@ -109,8 +114,9 @@ bool MidiSource::renderAhead(qint64 needed)
     const qint64 measureWithin = qint64(rate) * kMeasureWithinMs / 1000;
     const bool starting = m_givenFrames == 0;
     const auto deadline = std::chrono::steady_clock::now() + kFirstRenderBudget;
+    const qint64 firstKnown = qint64(rate) * kFirstKnownMs / 1000;
     const auto startedEnough = [&] {
-        return std::chrono::steady_clock::now() > deadline
+        return (m_leveller.ahead() >= firstKnown || std::chrono::steady_clock::now() > deadline)
             && (m_leveller.measured() || m_leveller.ahead() >= measureWithin);
     };
     for (int renders = 0; m_synthFrames < m_totalFrames && m_leveller.ahead() < wanted; ++renders) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/gst/gainplan.h"
+
 #include <QtGlobal>
 
 #include <deque>
@@ -12,19 +14,21 @@ namespace mci::gst {
 // heard as loud as the audio beside it whatever its velocities and the
 // soundfont, and never clips.
 //
-// The tune is taken as rendered, stereo float, some seconds ahead of what
-// is given out. Everything taken is measured (EBU R128 integrated
-// loudness, gated); the gain brings that to kTargetLufs. Until anything
-// audible has been given out the gain follows the measurement at once, so
-// the first sound already has the level of the tune ahead; from then on it
-// moves at most 1 dB a second, never heard as a jump. A limiter that looks
-// kLimiterLookaheadFrames ahead keeps every sample below the ceiling.
+// The tune is taken as rendered, stereo float, up to half a minute ahead of
+// what is given out. Everything taken is measured, 100 ms at a time (EBU
+// R128 short-term loudness and the block's peak), and the gain follows a
+// plan made from what lies ahead (planGains): it brings each passage near
+// kTargetLufs, moves at most kMaxStepDbPerSecond and starts moving early
+// enough that a loud passage ahead is already met at its level. Until
+// anything audible has been given out the plan may start anywhere, so the
+// first sound already has the level of the tune ahead. A limiter that
+// looks kLimiterLookaheadFrames ahead keeps every sample below the ceiling.
 class TuneLeveller
 {
 public:
-    static constexpr double kTargetLufs = -16.0;
+    static constexpr double kTargetLufs = -15.0;
     static constexpr double kCeilingDbfs = -2.0;  // leaves room for peaks between samples
-    static constexpr double kMaxStepDbPerSecond = 1.0;
+    static constexpr double kMaxStepDbPerSecond = 0.9;  // heard as steady: under 1 dB a second
     static constexpr int kChannels = 2;
     static constexpr int kLimiterLookaheadFrames = 256;  // about 6 ms
 
@@ -51,13 +55,17 @@ public:
 
     double gainDb() const { return m_gainDb; }
 
-    // Whether enough sound has been taken for a measurement (400 ms above
-    // the gate); the gain guesses until then.
-    bool measured() const;
+    // The rules the gain is planned by, in steps of a 100 ms block.
+    static GainPlanRules planRules();
+
+    // Whether anything audible has been measured; the gain guesses until then.
+    bool measured() const { return m_audibleMeasured; }
 
 private:
-    double wantedGainDb() const;
-    void stepGain(qint64 frames);
+    void measure(const float *frames, qint64 count);
+    void endBlock();
+    void planFrom(qint64 block);
+    double plannedGainDb(qint64 frame) const;
     float limiterGain(qint64 index, float gain);
     void pushPeak(float peak);
     void enterWindowFor(qint64 index);
@@ -70,9 +78,21 @@ private:
     const int m_sampleRate;
     const float m_release;  // the limiter's rise in a frame
     const float m_ceiling;
+    const qint64 m_blockFrames;
     struct Meter;
     std::unique_ptr<Meter> m_meter;
     qint64 m_measuredTo = 0;
+    // The short-term loudness (of the last 3 s, or of all when shorter) at
+    // the end of each block measured, and each block's peak, in dB.
+    std::vector<double> m_loudnessTo;
+    std::vector<double> m_peaks;
+    qint64 m_blockFill = 0;
+    float m_blockPeak = 0;
+    bool m_audibleMeasured = false;
+    // The gain at the start of each block from m_planFirst on.
+    std::vector<double> m_plan;
+    qint64 m_planFirst = 0;
+    size_t m_plannedWith = 0;  // blocks measured when it was made
     std::vector<float> m_ahead;  // interleaved, pre-gain; given out up to m_read
     size_t m_read = 0;
     double m_gainDb;

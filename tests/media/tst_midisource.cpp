@@ -243,7 +243,8 @@ void TestMidiSource::tunesAreLevelledToTheAudioBesideThem_data()
 }
 
 // Whatever the velocities and the instrument, a tune is heard near
-// -16 LUFS, as loud as the audio beside it, with no peak above -1 dBTP.
+// the leveller's target, as loud as the audio beside it, with no peak above
+// -1 dBTP.
 void TestMidiSource::tunesAreLevelledToTheAudioBesideThem()
 {
     QFETCH(int, program);
