@@ -17,7 +17,7 @@ typedef struct _fluid_player_t fluid_player_t;
 namespace mci::gst {
 
 // The sound of a standard MIDI file: FluidSynth's file player on a borrowed
-// synthesizer, rendered some seconds ahead, levelled to the loudness of the
+// synthesizer, rendered up to half a minute ahead, levelled to the loudness of the
 // audio beside it (TuneLeveller) and given to an appsrc on demand as 10 ms
 // buffers of 16-bit stereo. The player is given the file as our reader normalised it, never
 // the file itself, so it plays exactly what the reader accepted; the stream
