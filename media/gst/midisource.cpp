@@ -19,12 +19,14 @@ constexpr int kQueueMs = 200;  // how far the appsrc's queue runs ahead of the s
 constexpr int kRenderAheadMs = 30000;
 // How much of the tune the first buffer after a start waits for, so that
 // the level's plan has heard its first seconds, hits and all, before the
-// first sound; for kFirstRenderBudget at most (some milliseconds: a sparse
-// opening renders at a few hundred times the speed of play). It waits
+// first sound; for kFirstRenderBudget at most (a sparse opening renders at
+// a few hundred times the speed of play, 6 s of one in some 30 ms: with
+// less, a hit a few seconds in is unknown when the first gain is chosen,
+// and the limiter has to take it). It waits
 // longer only for the leveller's first measurement, within kMeasureWithinMs
 // of the tune.
 constexpr int kFirstKnownMs = 6000;
-constexpr std::chrono::milliseconds kFirstRenderBudget(25);
+constexpr std::chrono::milliseconds kFirstRenderBudget(40);
 constexpr int kMeasureWithinMs = 2000;
 // Renders a buffer gives while playing: ahead fills at nine times the
 // speed of play.
