@@ -102,16 +102,21 @@ void TuneLeveller::measure(const float *frames, qint64 count)
 
 void TuneLeveller::endBlock()
 {
-    const auto measuredMs = (unsigned long)(m_loudnessTo.size() + 1) * 1000 / kBlocksPerSecond;
+    if (!m_firstAudibleBlock && m_blockPeak > kAudible)
+        m_firstAudibleBlock = m_loudnessTo.size();
+    // The window reaches back no further than the tune's first sound: the
+    // silence before it would read the opening quieter than it is heard.
+    const size_t heardBlocks
+        = m_loudnessTo.size() + 1 - m_firstAudibleBlock.value_or(m_loudnessTo.size());
+    const auto heardMs = (unsigned long)heardBlocks * 1000 / kBlocksPerSecond;
     double lufs = -HUGE_VAL;
     if (!m_meter->state
-        || ebur128_loudness_window(m_meter->state, std::min(kShortTermMs, measuredMs), &lufs)
+        || ebur128_loudness_window(m_meter->state, std::min(kShortTermMs, heardMs), &lufs)
             != EBUR128_SUCCESS
         || !std::isfinite(lufs))
         lufs = -HUGE_VAL;
     m_loudnessTo.push_back(lufs);
     m_peaks.push_back(decibels(m_blockPeak));
-    m_audibleMeasured = m_audibleMeasured || m_blockPeak > kAudible;
     m_blockFill = 0;
     m_blockPeak = 0;
 }

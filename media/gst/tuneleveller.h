@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace mci::gst {
@@ -59,7 +60,7 @@ public:
     static GainPlanRules planRules();
 
     // Whether anything audible has been measured; the gain guesses until then.
-    bool measured() const { return m_audibleMeasured; }
+    bool measured() const { return m_firstAudibleBlock.has_value(); }
 
 private:
     void measure(const float *frames, qint64 count);
@@ -88,7 +89,7 @@ private:
     std::vector<double> m_peaks;
     qint64 m_blockFill = 0;
     float m_blockPeak = 0;
-    bool m_audibleMeasured = false;
+    std::optional<size_t> m_firstAudibleBlock;
     // The gain at the start of each block from m_planFirst on.
     std::vector<double> m_plan;
     qint64 m_planFirst = 0;

@@ -23,6 +23,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr qint64 kBlock = kRate / 100;
 constexpr qint64 kAheadFrames = 3 * kRate;
+constexpr qint64 kFirstAheadFrames = 6 * kRate;  // the first seconds, before the first sound
 
 // A tone whose amplitude (dBFS) the function gives for each second.
 using Envelope = std::function<double(double seconds)>;
@@ -47,8 +48,9 @@ struct Levelled
     std::vector<double> gainDb;  // after each block given
 };
 
-// Takes the tone kAheadFrames ahead of what is given, as the MIDI source
-// renders it, and gives it all out.
+// Takes the tone as the MIDI source renders it, kFirstAheadFrames ahead of
+// the first frame given and kAheadFrames ahead of those after, and gives it
+// all out.
 Levelled level(TuneLeveller &leveller, const std::vector<float> &input)
 {
     const auto frames = qint64(input.size() / 2);
@@ -56,7 +58,8 @@ Levelled level(TuneLeveller &leveller, const std::vector<float> &input)
     out.samples.resize(input.size());
     qint64 taken = 0;
     for (qint64 given = 0; given < frames; given += kBlock) {
-        const qint64 takeTo = std::min(frames, given + kAheadFrames);
+        const qint64 ahead = given == 0 ? kFirstAheadFrames : kAheadFrames;
+        const qint64 takeTo = std::min(frames, given + ahead);
         if (takeTo > taken) {
             leveller.take(input.data() + 2 * taken, takeTo - taken, taken);
             taken = takeTo;
@@ -148,13 +151,13 @@ void TestTuneLeveller::steadyTunesReachTheTargetWithoutClipping()
     QVERIFY2(loudness.truePeakDbtp <= -1.0, qPrintable(QString::number(loudness.truePeakDbtp)));
 }
 
-// A tune that starts quietly and grows loud: once sound has been given
+// A tune that starts quietly and grows loud after its first seconds: once sound has been given
 // out the gain never jumps, and the limiter holds the loud part until the
 // gain has come down.
 void TestTuneLeveller::gainMovesAtMostOneDbASecondOnceHeard()
 {
     TuneLeveller leveller(kRate);
-    const Levelled out = level(leveller, tone(14, [](double t) { return t < 4 ? -40.0 : -6.0; }));
+    const Levelled out = level(leveller, tone(16, [](double t) { return t < 8 ? -40.0 : -6.0; }));
     const double allowedPerBlock
         = TuneLeveller::kMaxStepDbPerSecond * double(kBlock) / kRate + 1e-9;
     for (size_t i = 1; i < out.gainDb.size(); ++i)
@@ -169,7 +172,8 @@ void TestTuneLeveller::gainMovesAtMostOneDbASecondOnceHeard()
 }
 
 // Silence is not sound: until the tune is heard the gain takes the level of
-// what lies ahead at once, so the first note is already at the target.
+// what lies ahead at once, so the first note is already at the target; the
+// silence before it does not make it read quieter than it is.
 void TestTuneLeveller::silentStartTakesTheLevelAhead()
 {
     TuneLeveller leveller(kRate);
