@@ -15,9 +15,17 @@
 //                        tune's own dynamics (gst-launch's figure, whose
 //                        level never moves, shows how much);
 //   level move           the same of the difference between our short-term
-//                        loudness and gst-launch's, frame by frame from the
-//                        first sound of each: how far our level moved, the
-//                        tune's own dynamics cancelled.
+//                        loudness and that of FluidSynth's own file player
+//                        rendering the file at a fixed level (the same
+//                        synthesizer and soundfont as ours, before our
+//                        level), frame by frame from the first sound of
+//                        each: how far our level moved, the tune's own
+//                        dynamics cancelled. The same against gst-launch's
+//                        recording is shown beside it, and how far
+//                        gst-launch's own rendering alone moves against
+//                        FluidSynth's: fluiddec renders some tunes
+//                        differently, by up to a few tenths of an LU within
+//                        a second, which that measure would count as ours.
 //
 // The tunes: three General MIDI tunes shipped by a Debian game
 // (planetblupi-music-midi), measured over their first `seconds` and again
@@ -32,6 +40,7 @@
 #include "bench/common/benchprocess.h"
 #include "bench/common/benchrows.h"
 #include "bench/common/benchstats.h"
+#include "media/gst/soundfontbank.h"
 #include "tests/fixtures/soundserver.h"
 
 #include <QCommandLineParser>
@@ -45,11 +54,14 @@
 #include <QThread>
 #include <QUrl>
 
+#include <fluidsynth.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,6 +76,7 @@ constexpr float kSound = 1e-4f;  // the null sink's silence is exact zeros
 constexpr double kStartPatienceMs = 30000;
 constexpr double kStepFromSeconds = 3;  // a whole short-term window heard
 constexpr double kGateLufs = -70;  // EBU R128's absolute gate
+constexpr int kReferenceRate = 44100;  // as our synthesizer renders
 const QString kGameFolder = QStringLiteral("/usr/share/planetblupi/music");
 
 struct Tune
@@ -138,8 +151,9 @@ std::map<int, double> difference(const std::map<int, double> &ours,
     return difference;
 }
 
-// ffmpeg's ebur128 over `seconds` of the raw recording from frame `first`.
-std::optional<Loudness> analyse(const QString &raw, qint64 first, double seconds, QString *why)
+// ffmpeg's ebur128 over `seconds` of the raw recording (at `rate`) from frame `first`.
+std::optional<Loudness> analyse(const QString &raw, qint64 first, double seconds, QString *why,
+                                int rate = SoundServer::kRate)
 {
     const QString ffmpeg = bench::findProgram(QStringLiteral("ffmpeg"));
     QProcess process;
@@ -153,11 +167,11 @@ std::optional<Loudness> analyse(const QString &raw, qint64 first, double seconds
                    QStringLiteral("-f"),
                    QStringLiteral("f32le"),
                    QStringLiteral("-ar"),
-                   QString::number(SoundServer::kRate),
+                   QString::number(rate),
                    QStringLiteral("-ac"),
                    QString::number(kChannels),
                    QStringLiteral("-ss"),
-                   QString::number(double(first) / SoundServer::kRate, 'f', 6),
+                   QString::number(double(first) / rate, 'f', 6),
                    QStringLiteral("-t"),
                    QString::number(seconds, 'f', 3),
                    QStringLiteral("-i"),
@@ -189,6 +203,63 @@ std::optional<Loudness> analyse(const QString &raw, qint64 first, double seconds
         return std::nullopt;
     }
     return Loudness {match.captured(1).toDouble(), match.captured(2).toDouble(), shortTerm};
+}
+
+struct FluidDelete
+{
+    void operator()(fluid_settings_t *settings) const { delete_fluid_settings(settings); }
+    void operator()(fluid_synth_t *synth) const { delete_fluid_synth(synth); }
+    void operator()(fluid_player_t *player) const { delete_fluid_player(player); }
+};
+
+// The loudness of `tune` as FluidSynth's own file player renders it with
+// `soundfont` at its default settings, the file as it is: the tune's own
+// dynamics at a level that never moves.
+std::optional<Loudness> referenceLoudness(const Tune &tune, const QString &soundfont,
+                                          const QString &scratch, QString *why)
+{
+    std::unique_ptr<fluid_settings_t, FluidDelete> settings(new_fluid_settings());
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", kReferenceRate);
+    fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
+    std::unique_ptr<fluid_synth_t, FluidDelete> synth(new_fluid_synth(settings.get()));
+    std::unique_ptr<fluid_player_t, FluidDelete> player(synth ? new_fluid_player(synth.get())
+                                                              : nullptr);
+    if (!player || fluid_synth_sfload(synth.get(), qPrintable(soundfont), 1) == FLUID_FAILED
+        || fluid_player_add(player.get(), qPrintable(tune.path)) != FLUID_OK
+        || fluid_player_play(player.get()) != FLUID_OK) {
+        *why = QStringLiteral("FluidSynth cannot render the tune");
+        return std::nullopt;
+    }
+    const QString raw = QDir(scratch).filePath(QStringLiteral("reference.raw"));
+    QFile file(raw);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *why = QStringLiteral("cannot write the reference");
+        return std::nullopt;
+    }
+    constexpr int kChunkFrames = 441;
+    std::vector<float> chunk(kChunkFrames * kChannels);
+    qint64 frames = 0, first = -1;
+    const auto measured = qint64((tune.seconds + 0.2) * kReferenceRate);
+    while (first < 0 || frames < first + measured) {
+        if (fluid_player_get_status(player.get()) == FLUID_PLAYER_DONE
+            || frames > qint64(kStartPatienceMs / 1000 * kReferenceRate) + measured)
+            break;  // the tune is shorter: what there is
+        fluid_synth_write_float(synth.get(), kChunkFrames, chunk.data(), 0, kChannels, chunk.data(),
+                                1, kChannels);
+        for (int i = 0; first < 0 && i < int(chunk.size()); ++i) {
+            if (std::fabs(chunk[size_t(i)]) >= kSound)
+                first = frames + i / kChannels;
+        }
+        file.write(reinterpret_cast<const char *>(chunk.data()),
+                   qint64(chunk.size() * sizeof(float)));
+        frames += kChunkFrames;
+    }
+    file.close();
+    if (first < 0) {
+        *why = QStringLiteral("FluidSynth renders no sound of the tune");
+        return std::nullopt;
+    }
+    return analyse(raw, first, tune.seconds, why, kReferenceRate);
 }
 
 class Bench
@@ -277,7 +348,11 @@ private:
 
 struct Series
 {
-    std::vector<double> integrated, truePeak, step, move;
+    std::vector<double> integrated, truePeak, step;
+    // Ours only: our level's largest move read against FluidSynth's own
+    // render and against gst-launch's recording, and how far gst-launch's
+    // rendering itself moves against FluidSynth's.
+    std::vector<double> move, moveAgainstGst, gstAgainstFluidSynth;
     QString failure;
 };
 
@@ -413,12 +488,20 @@ int main(int argc, char **argv)
                                           : bench::fluiddecDataDir(soundfont, scratch.path()),
                       false};
 
+    const QString referenceSoundfont
+        = soundfont.isEmpty() ? QString::fromLatin1(mci::gst::kDefaultSoundfont) : soundfont;
     for (const Tune &tune : tunes(media, seconds, wholeSeconds)) {
         Series our, their;
         if (!QFile::exists(tune.path)) {
             our.failure = their.failure
                 = QStringLiteral("%1 is missing (planetblupi-music-midi)").arg(tune.path);
         }
+        QString referenceWhy;
+        const std::optional<Loudness> reference = our.failure.isEmpty()
+            ? referenceLoudness(tune, referenceSoundfont, scratch.path(), &referenceWhy)
+            : std::nullopt;
+        const std::map<int, double> referenceShortTerm
+            = reference ? reference->shortTerm : std::map<int, double>();
         for (int run = 0; run < runs && our.failure.isEmpty(); ++run) {
             QString runWhy;
             std::map<int, double> ourShortTerm, theirShortTerm;
@@ -427,10 +510,17 @@ int main(int argc, char **argv)
                 their.failure = QStringLiteral("gst-launch-1.0 is not installed");
             else
                 record(their, bench.measure(gst, tune, &runWhy), runWhy, &theirShortTerm);
-            if (const std::optional<double> move
-                = largestStep(difference(ourShortTerm, theirShortTerm)))
-                our.move.push_back(*move);
+            const auto moveOf = [](const std::map<int, double> &a, const std::map<int, double> &b,
+                                   std::vector<double> &into) {
+                if (const std::optional<double> move = largestStep(difference(a, b)))
+                    into.push_back(*move);
+            };
+            moveOf(ourShortTerm, referenceShortTerm, our.move);
+            moveOf(ourShortTerm, theirShortTerm, our.moveAgainstGst);
+            moveOf(theirShortTerm, referenceShortTerm, our.gstAgainstFluidSynth);
         }
+        if (!reference && our.failure.isEmpty())
+            our.failure = referenceWhy;
         const QString id = QStringLiteral("loud.") + tune.id;
         addRow(rows, id, QStringLiteral("Integrated loudness, ") + tune.name,
                QStringLiteral("LUFS"), our, &Series::integrated, their, gst.name,
@@ -445,9 +535,18 @@ int main(int argc, char **argv)
                    QStringLiteral("LU"), our, &Series::step, their, gst.name);
             addOurRow(rows, id + QStringLiteral(".move"),
                       QStringLiteral("  Our level's largest move per second after 3 s "
-                                     "(short-term, less gst-launch's), ")
+                                     "(short-term, less FluidSynth's own render), ")
                           + tune.name,
                       QStringLiteral("LU"), our, &Series::move, QStringLiteral("maxle:1"));
+            addOurRow(rows, id + QStringLiteral(".move.gst"),
+                      QStringLiteral("    the same, less gst-launch's recording, ") + tune.name,
+                      QStringLiteral("LU"), our, &Series::moveAgainstGst, QStringLiteral("-"));
+            addOurRow(rows, id + QStringLiteral(".gstmove"),
+                      QStringLiteral("    gst-launch's own move so read (its recording less "
+                                     "FluidSynth's render, both at fixed levels), ")
+                          + tune.name,
+                      QStringLiteral("LU"), our, &Series::gstAgainstFluidSynth,
+                      QStringLiteral("-"));
         }
         std::fflush(stdout);
     }
@@ -461,8 +560,11 @@ int main(int argc, char **argv)
             "the largest change of the short-term loudness (3 s window, every 100 ms) within one "
             "second, from 3 s after the first sound, frames below -70 LUFS left out: the tune's "
             "own dynamics are in it. Our level's move: the same of our short-term loudness less "
-            "gst-launch's (whose level is fixed) frame by frame, each from its first sound. MIDI "
-            "soundfont: %2.")
+            "that of FluidSynth's own file player rendering the file at a fixed level (default "
+            "settings, the same soundfont), frame by frame, each from its first sound; beside it "
+            "the same less gst-launch's recording, and gst-launch's recording less FluidSynth's "
+            "render (fluiddec's rendering differs from FluidSynth's player: what that reading "
+            "counts as ours). MIDI soundfont: %2.")
             .arg(runs)
             .arg(soundfont.isEmpty() ? QStringLiteral("each program's default") : soundfont));
     return 0;
