@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 namespace mci::gst {
 
@@ -20,29 +19,18 @@ constexpr int kQueueMs = 200;  // how far the appsrc's queue runs ahead of the s
 constexpr int kRenderAheadMs = 30000;
 // How much of the tune the first buffer after a start waits for, so that
 // the level's plan has heard its first seconds, hits and all, before the
-// first sound; for kFirstRenderBudget of the thread's own processor time at
-// most (a sparse opening renders at a few hundred times the speed of play,
-// 6 s of one in some 30 ms: with less, a hit a few seconds in is unknown
-// when the first gain is chosen, and the limiter has to take it). Processor
-// time, so that on a busy processor the render gets as far as on an idle
-// one, later; never longer than kFirstRenderLongest by the clock. It waits
+// first sound; for kFirstRenderBudget at most (a sparse opening renders at
+// a few hundred times the speed of play, 6 s of one in some 30 ms: with
+// less, a hit a few seconds in is unknown when the first gain is chosen,
+// and the limiter has to take it). It waits
 // longer only for the leveller's first measurement, within kMeasureWithinMs
 // of the tune.
 constexpr int kFirstKnownMs = 6000;
 constexpr std::chrono::milliseconds kFirstRenderBudget(40);
-constexpr std::chrono::milliseconds kFirstRenderLongest(120);
 constexpr int kMeasureWithinMs = 2000;
 // Renders a buffer gives while playing: ahead fills at nine times the
 // speed of play.
 constexpr int kRendersPerBuffer = 10;
-
-// The processor time the calling thread has used.
-std::chrono::nanoseconds threadProcessorTime()
-{
-    timespec used {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
-}
 
 }  // namespace
 
@@ -127,14 +115,10 @@ bool MidiSource::renderAhead(qint64 needed)
     const qint64 enough = needed + TuneLeveller::kLimiterLookaheadFrames;
     const qint64 measureWithin = qint64(rate) * kMeasureWithinMs / 1000;
     const bool starting = m_givenFrames == 0;
-    const auto budget = threadProcessorTime() + kFirstRenderBudget;
-    const auto deadline = std::chrono::steady_clock::now() + kFirstRenderLongest;
+    const auto deadline = std::chrono::steady_clock::now() + kFirstRenderBudget;
     const qint64 firstKnown = qint64(rate) * kFirstKnownMs / 1000;
-    const auto spent = [&] {
-        return threadProcessorTime() > budget || std::chrono::steady_clock::now() > deadline;
-    };
     const auto startedEnough = [&] {
-        return (m_leveller.ahead() >= firstKnown || spent())
+        return (m_leveller.ahead() >= firstKnown || std::chrono::steady_clock::now() > deadline)
             && (m_leveller.measured() || m_leveller.ahead() >= measureWithin);
     };
     for (int renders = 0; m_synthFrames < m_totalFrames && m_leveller.ahead() < wanted; ++renders) {
