@@ -83,8 +83,9 @@ private:
     struct Meter;
     std::unique_ptr<Meter> m_meter;
     qint64 m_measuredTo = 0;
-    // The short-term loudness (of the last 3 s, or of all when shorter) at
-    // the end of each block measured, and each block's peak, in dB.
+    // The short-term loudness (of the last 3 s, or of all since the first
+    // sound when that is shorter) at the end of each block measured, and
+    // each block's peak, in dB.
     std::vector<double> m_loudnessTo;
     std::vector<double> m_peaks;
     qint64 m_blockFill = 0;
