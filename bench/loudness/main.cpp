@@ -151,6 +151,14 @@ std::map<int, double> difference(const std::map<int, double> &ours,
     return difference;
 }
 
+// The largest step of `a` less `b` into `moves`, when they share a second.
+void addMove(std::vector<double> &moves, const std::map<int, double> &a,
+             const std::map<int, double> &b)
+{
+    if (const std::optional<double> move = largestStep(difference(a, b)))
+        moves.push_back(*move);
+}
+
 // ffmpeg's ebur128 over `seconds` of the raw recording (at `rate`) from frame `first`.
 std::optional<Loudness> analyse(const QString &raw, qint64 first, double seconds, QString *why,
                                 int rate = SoundServer::kRate)
@@ -510,14 +518,9 @@ int main(int argc, char **argv)
                 their.failure = QStringLiteral("gst-launch-1.0 is not installed");
             else
                 record(their, bench.measure(gst, tune, &runWhy), runWhy, &theirShortTerm);
-            const auto moveOf = [](const std::map<int, double> &a, const std::map<int, double> &b,
-                                   std::vector<double> &into) {
-                if (const std::optional<double> move = largestStep(difference(a, b)))
-                    into.push_back(*move);
-            };
-            moveOf(ourShortTerm, referenceShortTerm, our.move);
-            moveOf(ourShortTerm, theirShortTerm, our.moveAgainstGst);
-            moveOf(theirShortTerm, referenceShortTerm, our.gstAgainstFluidSynth);
+            addMove(our.move, ourShortTerm, referenceShortTerm);
+            addMove(our.moveAgainstGst, ourShortTerm, theirShortTerm);
+            addMove(our.gstAgainstFluidSynth, theirShortTerm, referenceShortTerm);
         }
         if (!reference && our.failure.isEmpty())
             our.failure = referenceWhy;

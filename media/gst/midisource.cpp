@@ -22,9 +22,8 @@ constexpr int kRenderAheadMs = 30000;
 // first sound; for kFirstRenderBudget at most (a sparse opening renders at
 // a few hundred times the speed of play, 6 s of one in some 30 ms: with
 // less, a hit a few seconds in is unknown when the first gain is chosen,
-// and the limiter has to take it). It waits
-// longer only for the leveller's first measurement, within kMeasureWithinMs
-// of the tune.
+// and the limiter has to take it). It waits longer only for the leveller's
+// first measurement, within kMeasureWithinMs of the tune.
 constexpr int kFirstKnownMs = 6000;
 constexpr std::chrono::milliseconds kFirstRenderBudget(40);
 constexpr int kMeasureWithinMs = 2000;

@@ -151,9 +151,9 @@ void TestTuneLeveller::steadyTunesReachTheTargetWithoutClipping()
     QVERIFY2(loudness.truePeakDbtp <= -1.0, qPrintable(QString::number(loudness.truePeakDbtp)));
 }
 
-// A tune that starts quietly and grows loud after its first seconds: once sound has been given
-// out the gain never jumps, and the limiter holds the loud part until the
-// gain has come down.
+// A tune that starts quietly and grows loud after its first seconds: once
+// sound has been given out the gain never jumps, and the limiter holds the
+// loud part until the gain has come down.
 void TestTuneLeveller::gainMovesAtMostOneDbASecondOnceHeard()
 {
     TuneLeveller leveller(kRate);
