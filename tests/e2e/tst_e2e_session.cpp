@@ -103,8 +103,11 @@ void TestE2ESession::initTestCase()
     m_media = root + "/media";
     m_shots = root + "/../screenshots";
     QVERIFY(QDir().mkpath(m_media) && QDir().mkpath(m_shots));
-    QVERIFY(!testmedia::writeMidi(m_media, "demo.mid").path.isEmpty());
-    QVERIFY(!testmedia::writeWav(m_media, "demo.wav", 1000).isEmpty());
+    // The tune and the song last 6 s: the title follows the entry on a
+    // 500 ms timer, and an entry that ends while the test still reads the
+    // title of the one before would take the next click one entry further.
+    QVERIFY(!testmedia::writeMidi(m_media, "demo.mid", {.notes = 24}).path.isEmpty());
+    QVERIFY(!testmedia::writeWav(m_media, "demo.wav", 6000).isEmpty());
     QVERIFY(!testmedia::writeAvi(m_media, "demo.avi", 1000).isEmpty());
     // The file dialog opens on the current folder.
     QVERIFY(QDir::setCurrent(m_media));
