@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 namespace mci::gst {
 
@@ -19,17 +20,30 @@ constexpr int kQueueMs = 200;  // how far the appsrc's queue runs ahead of the s
 constexpr int kRenderAheadMs = 30000;
 // How much of the tune the first buffer after a start waits for, so that
 // the level's plan has heard its first seconds, hits and all, before the
-// first sound; for kFirstRenderBudget at most (a sparse opening renders at
-// a few hundred times the speed of play, 6 s of one in some 30 ms: with
-// less, a hit a few seconds in is unknown when the first gain is chosen,
-// and the limiter has to take it). It waits longer only for the leveller's
-// first measurement, within kMeasureWithinMs of the tune.
+// first sound; for kFirstRenderBudget of the thread's own processor time at
+// most (a sparse opening renders at a few hundred times the speed of play,
+// 6 s of one in some 30 ms: with less, a hit a few seconds in is unknown
+// when the first gain is chosen, and the limiter has to take it). Processor
+// time, so that on a busy processor the render gets as far as on an idle
+// one, later; never longer than kFirstRenderLongest by the clock. After a
+// rewind the plan knows that much already and nothing waits. It waits
+// longer only for the leveller's first measurement, within kMeasureWithinMs
+// of the tune.
 constexpr int kFirstKnownMs = 6000;
 constexpr std::chrono::milliseconds kFirstRenderBudget(40);
+constexpr std::chrono::milliseconds kFirstRenderLongest(120);
 constexpr int kMeasureWithinMs = 2000;
 // Renders a buffer gives while playing: ahead fills at nine times the
 // speed of play.
 constexpr int kRendersPerBuffer = 10;
+
+// The processor time the calling thread has used.
+std::chrono::nanoseconds threadProcessorTime()
+{
+    timespec used {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
 
 }  // namespace
 
@@ -101,8 +115,8 @@ bool MidiSource::rewind()
 }
 
 // Renders until `needed` frames and the limiter's window are ahead, and on
-// towards kRenderAheadMs: at the start until kFirstKnownMs are ahead (within
-// kFirstRenderBudget) and the leveller has measured the tune, then a few
+// towards kRenderAheadMs: at the start until kFirstKnownMs are measured
+// (within kFirstRenderBudget) and the leveller has heard the tune, then a few
 // renders a buffer. False when FluidSynth's player
 // refuses the file: it reads the file at the first render and is then done at once, however long
 // the tune. With m_mutex held.
@@ -114,10 +128,14 @@ bool MidiSource::renderAhead(qint64 needed)
     const qint64 enough = needed + TuneLeveller::kLimiterLookaheadFrames;
     const qint64 measureWithin = qint64(rate) * kMeasureWithinMs / 1000;
     const bool starting = m_givenFrames == 0;
-    const auto deadline = std::chrono::steady_clock::now() + kFirstRenderBudget;
+    const auto budget = threadProcessorTime() + kFirstRenderBudget;
+    const auto deadline = std::chrono::steady_clock::now() + kFirstRenderLongest;
     const qint64 firstKnown = qint64(rate) * kFirstKnownMs / 1000;
+    const auto spent = [&] {
+        return threadProcessorTime() > budget || std::chrono::steady_clock::now() > deadline;
+    };
     const auto startedEnough = [&] {
-        return (m_leveller.ahead() >= firstKnown || std::chrono::steady_clock::now() > deadline)
+        return (m_leveller.measuredFrames() >= firstKnown || spent())
             && (m_leveller.measured() || m_leveller.ahead() >= measureWithin);
     };
     for (int renders = 0; m_synthFrames < m_totalFrames && m_leveller.ahead() < wanted; ++renders) {

@@ -46,6 +46,10 @@ public:
     // Frames taken and not yet given.
     qint64 ahead() const { return qint64(m_ahead.size() - m_read) / kChannels; }
 
+    // Frames of the tune measured from its start: what the plan knows of
+    // it, rewinds or not.
+    qint64 measuredFrames() const { return m_measuredTo; }
+
     // Gives out `count` levelled frames (at most ahead()) as 16-bit samples.
     // At the tune's end the limiter looks at what is left.
     void give(qint16 *out, qint64 count);
