@@ -123,7 +123,9 @@ void TestE2ESession::session()
     prompts.setOwner(&frm);
     frm.Form_Load(QString());
     frm.show();
-    QVERIFY(QTest::qWaitForWindowActive(&frm));
+    // The first window of a window manager that has just started: on a
+    // busy machine its activation has taken longer than the usual 5 s.
+    QVERIFY(QTest::qWaitForWindowActive(&frm, 20000));
 
     // The splash on its first frame: the picture whole in a frame of the
     // window manager's.
