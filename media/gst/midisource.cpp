@@ -130,7 +130,8 @@ bool MidiSource::renderAhead(qint64 needed)
     const bool starting = m_givenFrames == 0;
     const auto budget = threadProcessorTime() + kFirstRenderBudget;
     const auto deadline = std::chrono::steady_clock::now() + kFirstRenderLongest;
-    const qint64 firstKnown = qint64(rate) * kFirstKnownMs / 1000;
+    // A tune shorter than that is known whole once measured.
+    const qint64 firstKnown = std::min(m_totalFrames, qint64(rate) * kFirstKnownMs / 1000);
     const auto spent = [&] {
         return threadProcessorTime() > budget || std::chrono::steady_clock::now() > deadline;
     };
